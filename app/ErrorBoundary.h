@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+class QWidget;
+
+// The one place where an error that leaves a click handler ends: a critical message
+// box captioned with the application title; then the event loop goes on. Exceptions
+// must never unwind through the toolkit's own frames.
+void showError(const QString& message);
+
+template <typename Handler> void runGuarded(Handler&& handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        showError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        showError(QStringLiteral("Unknown error"));
+    }
+}
+
+// Set once at start-up from the program file's name.
+void setApplicationTitle(const QString& title);
+const QString& applicationTitle();

@@ -1,0 +1,94 @@
+#include "app/Unit1.h"
+
+#include "app/ErrorBoundary.h"
+#include "app/kestrafin.xpm"
+#include "platform/Keyboard.h"
+#include "platform/TComPort.h"
+#include "serial/ConnectionControl.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+
+TForm1::TForm1(QWidget* parent) : TForm1(makePosixSerialDevice(), parent) {}
+
+TForm1::TForm1(std::unique_ptr<SerialDevice> device, QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+    porta = new TComPort(this, std::move(device));
+    porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
+    connect(porta, &TComPort::samplingStopped, this, [] { keyboard::releaseHeldKeys(); });
+    connect(porta, &TComPort::lineLost, this, [](const QString& path, const QString& reason) {
+        std::fprintf(stderr, "kestrafin: %s: %s; no more pad input until you reconnect\n",
+                     qPrintable(path), qPrintable(reason));
+    });
+
+    // Single border with system menu and minimise, no maximise: the picture has one size.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(362, 176);
+    setWindowIcon(QIcon(QPixmap(kestrafin_xpm)));
+    placeAtDesktopCentre();
+    btConect->setFocus();
+}
+
+TForm1::~TForm1()
+{
+    // From here on no sample reaches the handler, even one already waiting.
+    porta->OnRxChar = nullptr;
+}
+
+void TForm1::placeAtDesktopCentre()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desktop = screen->virtualGeometry();
+    move(qMax(0, (desktop.width() - width()) / 2), qMax(0, (desktop.height() - height()) / 2));
+}
+
+TShape* TForm1::indicator(Indicator which) const
+{
+    switch (which) {
+    case Indicator::esq:
+        return esq;
+    case Indicator::cim:
+        return cim;
+    case Indicator::dir:
+        return dir;
+    case Indicator::bai:
+        return bai;
+    case Indicator::sel:
+        return sel;
+    case Indicator::str:
+        return str;
+    case Indicator::A:
+        return A;
+    case Indicator::B:
+        return B;
+    }
+    return nullptr;
+}
+
+void TForm1::setIndicatorColor(Indicator which, TColor color)
+{
+    indicator(which)->setBrushColor(color);
+}
+
+void TForm1::btConectClick()
+{
+    runGuarded([this] { toggleConnection(*porta, *btConect); });
+}
+
+void TForm1::btConfigClick()
+{
+    runGuarded([this] { showSerialSetup(*porta, this, sysClassTty); });
+}
+
+void TForm1::portaRxChar(QObject* /*Sender*/, int Count)
+{
+    handleReceivedBytes(*porta, Count, *this);
+}

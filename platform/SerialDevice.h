@@ -1,0 +1,42 @@
+#pragma once
+
+#include "serial/LineSettings.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// The operating-system side of a serial port, one call per step of opening, using
+// and closing it. Every call returns 0 or an errno value, so the serial component
+// decides what is an error; tests swap in a fake to reach refusals a tty cannot
+// produce on demand.
+class SerialDevice
+{
+public:
+    virtual ~SerialDevice() = default;
+
+    // Opens path for reading and writing, held exclusively against other programs.
+    virtual int open(const std::string& path) = 0;
+    virtual int setQueueSizes(int input, int output) = 0;
+    // Applies the line settings in raw binary mode and checks that the driver took
+    // every one of them.
+    virtual int applyLineSettings(const LineSettings& settings) = 0;
+    // Makes every read return at once with what is queued.
+    virtual int applyTimeouts() = 0;
+    // Sets DTR and RTS as asked; devices without modem lines refuse, which callers
+    // may ignore.
+    virtual int setModemLines(bool dtr, bool rts) = 0;
+    // Drops what the device received before the port was opened.
+    virtual int discardInput() = 0;
+    // Abandons everything queued in both directions.
+    virtual int purge() = 0;
+    virtual int bytesQueued(int& count) = 0;
+    // Returns the number of bytes read (0 when none are queued) or -errno.
+    virtual long read(char* buffer, std::size_t size) = 0;
+    // A descriptor that polls readable when bytes arrive and reports hang-up when the
+    // device goes away.
+    virtual int waitHandle() const = 0;
+    virtual int close() = 0;
+};
+
+std::unique_ptr<SerialDevice> makePosixSerialDevice();

@@ -1,0 +1,78 @@
+#include "platform/XTestKeyInjector.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// Keycodes of the letters on a US layout under the evdev rules every Linux X server
+// uses; taken when the current layout has no key for a letter at all.
+constexpr std::array<unsigned char, 26> kUsPositions{
+    38, 56, 54, 40, 26, 41, 42, 43, 31, 44, 45, 46, 58, // a..m
+    57, 32, 33, 24, 27, 39, 28, 30, 55, 25, 53, 29, 52, // n..z
+};
+
+} // namespace
+
+std::unique_ptr<XTestKeyInjector> XTestKeyInjector::open(const char* displayName,
+                                                         std::string& error)
+{
+    Display* display = XOpenDisplay(displayName);
+    if (!display) {
+        const char* name = displayName ? displayName : XDisplayName(nullptr);
+        error = std::string("cannot open X display \"") + (name ? name : "") + "\"";
+        return nullptr;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        error = "the X server has no XTest extension";
+        return nullptr;
+    }
+    // Layout changes arrive as MappingNotify, which every client gets unasked.
+    return std::unique_ptr<XTestKeyInjector>(new XTestKeyInjector(display));
+}
+
+XTestKeyInjector::XTestKeyInjector(_XDisplay* display) : display_(display) {}
+
+XTestKeyInjector::~XTestKeyInjector()
+{
+    XCloseDisplay(display_);
+}
+
+void XTestKeyInjector::refreshLayoutIfChanged()
+{
+    // Reads what the server has sent without blocking; only mapping changes matter.
+    while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            keycodes_.fill(0);
+        }
+    }
+}
+
+unsigned XTestKeyInjector::keycodeFor(char letter)
+{
+    const auto index = static_cast<std::size_t>(letter - 'a');
+    if (keycodes_[index] == 0) {
+        // The lower-case keysym finds the key without Shift, so the focused program
+        // sees a plain letter.
+        const KeySym keysym = XK_a + static_cast<KeySym>(index);
+        KeyCode code = XKeysymToKeycode(display_, keysym);
+        keycodes_[index] = code != 0 ? code : kUsPositions[index];
+    }
+    return keycodes_[index];
+}
+
+void XTestKeyInjector::inject(char letter, bool down)
+{
+    if (letter < 'a' || letter > 'z')
+        return;
+    refreshLayoutIfChanged();
+    XTestFakeKeyEvent(display_, keycodeFor(letter), down ? True : False, CurrentTime);
+    XFlush(display_);
+}

@@ -1,0 +1,30 @@
+#include "serial/ConnectionControl.h"
+
+#include "platform/SerialPortList.h"
+#include "platform/TComPort.h"
+#include "serial/TComSetupFrm.h"
+
+#include <QAbstractButton>
+#include <stdexcept>
+
+void toggleConnection(TComPort& porta, QAbstractButton& btConect)
+{
+    porta.SetConnected(!porta.Connected());
+    btConect.setText(porta.Connected() ? QStringLiteral("Desconectar")
+                                       : QStringLiteral("Conectar"));
+}
+
+void showSerialSetup(TComPort& porta, QWidget* parent, const QString& sysClassTty)
+{
+    QStringList ports;
+    try {
+        ports = listSerialPorts(sysClassTty);
+    } catch (const EComPort& error) {
+        // Reported as a failure to fill the dialog's port list, which is where it
+        // stops the dialog from opening.
+        throw std::runtime_error("Error reading Combo1.ComProperty: " + std::string(error.what()));
+    }
+    TComSetupFrm dialog(ports, porta.Port(), porta.Settings(), parent);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.applyTo(porta);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QWidget;
+class TComPort;
+
+// Flips the connection and shows on the button what its next click will do. When
+// opening or closing fails the caption keeps its text and the error propagates.
+void toggleConnection(TComPort& porta, QAbstractButton& btConect);
+
+// Shows the setup dialog for porta and applies it on "OK". sysClassTty is where the
+// kernel lists serial devices.
+void showSerialSetup(TComPort& porta, QWidget* parent,
+                     const QString& sysClassTty = QStringLiteral("/sys/class/tty"));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "serial/LineSettings.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class TComSetupFrm;
+}
+class TComPort;
+
+// The serial setup dialog: six fixed lists that open on the port's current values.
+// Only "OK" changes anything, and then as one batch.
+class TComSetupFrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TComSetupFrm(const QStringList& ports, const QString& currentPort, const LineSettings& current,
+                 QWidget* parent = nullptr);
+    ~TComSetupFrm() override;
+
+    // Writes the choices into port: port name first, then baud rate, data bits,
+    // stop bits, parity and flow control, as one batch.
+    void applyTo(TComPort& port) const;
+
+    // The port name "OK" would set; empty when the current one stays.
+    QString chosenPort() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TComSetupFrm> ui_;
+    QString currentPort_;
+};
+
+// What a flow-control choice does to the line's four handshake settings; "Custom"
+// (index 3) keeps them.
+FlowControlSettings flowControlFor(int choice, const FlowControlSettings& current);
+// The choice the four settings amount to: 0 Hardware, 1 Software, 2 None, 3 Custom.
+int flowControlChoice(const FlowControlSettings& flow);
