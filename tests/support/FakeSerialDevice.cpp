@@ -1,0 +1,127 @@
+#include "FakeSerialDevice.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+FakeSerialDevice::FakeSerialDevice()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) == 0) {
+        waitEnd_ = ends[0];
+        feedEnd_ = ends[1];
+    }
+}
+
+FakeSerialDevice::~FakeSerialDevice()
+{
+    if (waitEnd_ >= 0)
+        ::close(waitEnd_);
+    if (feedEnd_ >= 0)
+        ::close(feedEnd_);
+}
+
+int FakeSerialDevice::step(const char* name)
+{
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->calls.emplace_back(name);
+    const auto it = script_->refuse.find(name);
+    return it == script_->refuse.end() ? 0 : it->second;
+}
+
+void FakeSerialDevice::feed(const std::string& bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(script_->mutex);
+        script_->queued.insert(script_->queued.end(), bytes.begin(), bytes.end());
+    }
+    const char tick = 1;
+    [[maybe_unused]] const ssize_t n = ::write(feedEnd_, &tick, 1);
+}
+
+void FakeSerialDevice::hangUp()
+{
+    ::shutdown(feedEnd_, SHUT_RDWR);
+}
+
+int FakeSerialDevice::open(const std::string& path)
+{
+    if (const int error = step("open"))
+        return error;
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->openedPath = path;
+    return 0;
+}
+
+int FakeSerialDevice::setQueueSizes(int, int)
+{
+    return step("setQueueSizes");
+}
+
+int FakeSerialDevice::applyLineSettings(const LineSettings& settings)
+{
+    if (const int error = step("applyLineSettings"))
+        return error;
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->applied.push_back(settings);
+    return 0;
+}
+
+int FakeSerialDevice::applyTimeouts()
+{
+    return step("applyTimeouts");
+}
+
+int FakeSerialDevice::setModemLines(bool, bool)
+{
+    return step("setModemLines");
+}
+
+int FakeSerialDevice::discardInput()
+{
+    return step("discardInput");
+}
+
+int FakeSerialDevice::purge()
+{
+    if (const int error = step("purge"))
+        return error;
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->queued.clear();
+    return 0;
+}
+
+int FakeSerialDevice::bytesQueued(int& count)
+{
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    count = static_cast<int>(script_->queued.size());
+    const auto it = script_->refuse.find("bytesQueued");
+    return it == script_->refuse.end() ? 0 : it->second;
+}
+
+long FakeSerialDevice::read(char* buffer, std::size_t size)
+{
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    ++script_->readCalls;
+    const auto it = script_->refuse.find("read");
+    if (it != script_->refuse.end())
+        return -it->second;
+    std::size_t n = 0;
+    while (n < size && !script_->queued.empty()) {
+        buffer[n++] = script_->queued.front();
+        script_->queued.pop_front();
+    }
+    char sink[64];
+    while (::read(waitEnd_, sink, sizeof sink) > 0) {
+    }
+    return static_cast<long>(n);
+}
+
+int FakeSerialDevice::waitHandle() const
+{
+    return waitEnd_;
+}
+
+int FakeSerialDevice::close()
+{
+    return step("close");
+}

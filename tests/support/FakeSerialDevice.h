@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/SerialDevice.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A serial device in memory. Bytes fed in are announced on a socket, which is what
+// the port's event thread waits on, so the real thread and hand-over run; any step
+// can be told to refuse with an errno.
+class FakeSerialDevice final : public SerialDevice
+{
+public:
+    FakeSerialDevice();
+    ~FakeSerialDevice() override;
+
+    // Shared state stays valid after the port takes ownership of the device.
+    struct Script
+    {
+        std::mutex mutex;
+        std::map<std::string, int> refuse; // step name -> errno
+        std::vector<std::string> calls;
+        std::deque<char> queued;
+        std::vector<LineSettings> applied;
+        std::string openedPath;
+        int readCalls = 0;
+    };
+    Script& script() { return *script_; }
+    std::shared_ptr<Script> shared() { return script_; }
+
+    // Thread-safe: bytes arrive as from the line.
+    void feed(const std::string& bytes);
+    // The device goes away: the event thread sees a hang-up.
+    void hangUp();
+
+    int open(const std::string& path) override;
+    int setQueueSizes(int input, int output) override;
+    int applyLineSettings(const LineSettings& settings) override;
+    int applyTimeouts() override;
+    int setModemLines(bool dtr, bool rts) override;
+    int discardInput() override;
+    int purge() override;
+    int bytesQueued(int& count) override;
+    long read(char* buffer, std::size_t size) override;
+    int waitHandle() const override;
+    int close() override;
+
+private:
+    int step(const char* name);
+
+    std::shared_ptr<Script> script_ = std::make_shared<Script>();
+    int waitEnd_ = -1;
+    int feedEnd_ = -1;
+};

@@ -1,0 +1,272 @@
+#include "app/ErrorBoundary.h"
+#include "app/Unit1.h"
+#include "platform/QtColor.h"
+#include "platform/TComPort.h"
+#include "support/FakeSerialDevice.h"
+#include "support/RecordingKeyboard.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+TForm1* makeForm(FakeSerialDevice** fake = nullptr)
+{
+    auto device = std::make_unique<FakeSerialDevice>();
+    if (fake)
+        *fake = device.get();
+    return new TForm1(std::move(device));
+}
+
+// Closes the next message box that opens and remembers what it said.
+struct MessageBoxWatcher
+{
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool modal = false;
+
+    void arm()
+    {
+        QTimer::singleShot(0, [this] { closeWhenShown(); });
+    }
+    void closeWhenShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                modal = box->windowModality() == Qt::ApplicationModal;
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+        }
+        QTimer::singleShot(10, [this] { closeWhenShown(); });
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void windowProperties()
+    {
+        std::unique_ptr<TForm1> form(makeForm());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Kestrafin - by Orrendal"));
+        QCOMPARE(form->size(), QSize(362, 176));
+        QCOMPARE(form->minimumSize(), QSize(362, 176));
+        QCOMPARE(form->maximumSize(), QSize(362, 176));
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QCOMPARE(form->palette().color(QPalette::Window), toQColor(clGray));
+        QVERIFY(form->autoFillBackground());
+        const QIcon icon = form->windowIcon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        QCOMPARE(form->pos(), QPoint(qMax(0, (desktop.width() - 362) / 2),
+                                     qMax(0, (desktop.height() - 176) / 2)));
+    }
+
+    void componentsInCreationOrder()
+    {
+        std::unique_ptr<TForm1> form(makeForm());
+        QStringList names;
+        for (QObject* child : form->children()) {
+            if (!child->objectName().isEmpty() && !child->objectName().startsWith("qt_"))
+                names << child->objectName();
+        }
+        QCOMPARE(names, (QStringList{"esq", "cim", "dir", "bai", "sel", "str", "A", "B", "Label1",
+                                     "Label2", "Label3", "Label4", "Label5", "Label6", "Label7",
+                                     "Label8", "btConect", "btConfig"}));
+        // The serial port comes last and is not a widget.
+        QCOMPARE(form->children().last(), static_cast<QObject*>(form->porta));
+        QCOMPARE(form->porta->Port(), QStringLiteral("COM8"));
+        QVERIFY(!form->porta->Connected());
+        QCOMPARE(form->porta->Settings(), LineSettings{});
+    }
+
+    void shapes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("shape");
+
+        QTest::newRow("esq") << "esq" << QRect(16, 56, 33, 33) << int(TShape::stRectangle);
+        QTest::newRow("cim") << "cim" << QRect(56, 16, 33, 33) << int(TShape::stRectangle);
+        QTest::newRow("dir") << "dir" << QRect(96, 56, 33, 33) << int(TShape::stRectangle);
+        QTest::newRow("bai") << "bai" << QRect(56, 96, 33, 33) << int(TShape::stRectangle);
+        QTest::newRow("sel") << "sel" << QRect(152, 88, 41, 17) << int(TShape::stEllipse);
+        QTest::newRow("str") << "str" << QRect(216, 88, 41, 17) << int(TShape::stEllipse);
+        QTest::newRow("A") << "A" << QRect(320, 48, 33, 33) << int(TShape::stRoundSquare);
+        QTest::newRow("B") << "B" << QRect(272, 48, 33, 33) << int(TShape::stRoundSquare);
+    }
+
+    void shapes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(int, shape);
+        std::unique_ptr<TForm1> form(makeForm());
+        auto* s = form->findChild<TShape*>(name);
+        QVERIFY(s);
+        QCOMPARE(s->geometry(), geometry);
+        QCOMPARE(int(s->shape()), shape);
+        QCOMPARE(s->brushColor(), clRed);
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("color");
+
+        const QColor white = toQColor(clWhite), blue = toQColor(clBlue);
+        QTest::newRow("Label1 up") << "Label1"
+                                   << "/\\" << QRect(66, 21, 13, 24) << 19 << true << white;
+        QTest::newRow("Label2 down") << "Label2"
+                                     << "\\/" << QRect(66, 101, 13, 24) << 19 << true << white;
+        QTest::newRow("Label3 right") << "Label3"
+                                      << ">" << QRect(106, 61, 13, 24) << 19 << true << white;
+        QTest::newRow("Label4 left") << "Label4"
+                                     << "<" << QRect(26, 61, 13, 24) << 19 << true << white;
+        QTest::newRow("Label5 B") << "Label5"
+                                  << "B" << QRect(282, 53, 14, 24) << 19 << true << white;
+        QTest::newRow("Label6 A") << "Label6"
+                                  << "A" << QRect(330, 53, 15, 24) << 19 << true << white;
+        QTest::newRow("Label7 select") << "Label7"
+                                       << "select" << QRect(151, 65, 42, 20) << 16 << false << blue;
+        QTest::newRow("Label8 start") << "Label8"
+                                      << "start" << QRect(223, 65, 32, 20) << 16 << false << blue;
+    }
+
+    void labels()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QRect, geometry);
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        QFETCH(QColor, color);
+
+        std::unique_ptr<TForm1> form(makeForm());
+        form->show();
+        auto* label = form->findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->geometry(), geometry);
+        QCOMPARE(label->font().pixelSize(), pixels);
+        QCOMPARE(label->font().bold(), bold);
+        QCOMPARE(label->palette().color(QPalette::WindowText), color);
+        QVERIFY(!label->autoFillBackground());
+    }
+
+    void buttonsAndFocus()
+    {
+        std::unique_ptr<TForm1> form(makeForm());
+        QCOMPARE(form->btConect->geometry(), QRect(16, 144, 75, 25));
+        QCOMPARE(form->btConfig->geometry(), QRect(96, 144, 75, 25));
+        QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
+        QCOMPARE(form->btConfig->text(), QStringLiteral("Configurações"));
+        QCOMPARE(form->btConect->nextInFocusChain(), static_cast<QWidget*>(form->btConfig));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->btConect));
+        // Every caption fits its control in the window font.
+        for (QPushButton* button : {form->btConect, form->btConfig}) {
+            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(textWidth <= button->width() - 4, qPrintable(button->text()));
+        }
+    }
+
+    // A steady pad must cost nothing on screen: only a real change of colour paints.
+    void identicalSamplesCauseNoPainting()
+    {
+        RecordingKeyboard keys;
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(&fake));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->btConect->click();
+        QVERIFY(form->porta->Connected());
+        QTest::qWait(50);
+        const QList<TShape*> shapes{form->esq, form->cim, form->dir, form->bai,
+                                    form->sel, form->str, form->A,   form->B};
+        auto counts = [&] {
+            QList<int> c;
+            for (TShape* s : shapes)
+                c << s->paintCount();
+            return c;
+        };
+        auto sendAndWait = [&](const char* byte) {
+            const std::size_t before = keys.events.size();
+            fake->feed(std::string(byte, 1));
+            QTRY_COMPARE(keys.events.size(), before + 8);
+            QTest::qWait(5);
+        };
+
+        const QList<int> before = counts();
+        for (int i = 0; i < 20; ++i)
+            sendAndWait("\xFF");
+        QCOMPARE(counts(), before);
+
+        sendAndWait("\xFE");
+        QTRY_COMPARE(form->A->paintCount(), before[6] + 1);
+        QTest::qWait(30);
+        QList<int> expected = before;
+        expected[6] += 1;
+        QCOMPARE(counts(), expected);
+        QCOMPARE(form->A->brushColor(), clGreen);
+    }
+
+    void clickErrorsShowOneBoxAndTheLoopGoesOn()
+    {
+        setApplicationTitle(QStringLiteral("kestrafin"));
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(&fake));
+        fake->script().refuse["open"] = ENOENT;
+        form->show();
+
+        MessageBoxWatcher watcher;
+        watcher.arm();
+        form->btConect->click();
+        QCOMPARE(watcher.title, QStringLiteral("kestrafin"));
+        QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 2)"));
+        QCOMPARE(watcher.icon, QMessageBox::Critical);
+        QVERIFY(watcher.modal);
+        QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
+
+        // The loop went on: the next click works.
+        fake->script().refuse.clear();
+        form->btConect->click();
+        QCOMPARE(form->btConect->text(), QStringLiteral("Desconectar"));
+        QVERIFY(form->porta->Connected());
+    }
+
+    void errorMessagesGetTheFullStopRule()
+    {
+        setApplicationTitle(QStringLiteral("kestrafin"));
+        MessageBoxWatcher watcher;
+        watcher.arm();
+        runGuarded([] { throw std::runtime_error("Something broke"); });
+        QCOMPARE(watcher.text, QStringLiteral("Something broke."));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_MainWindow.moc"

@@ -1,0 +1,195 @@
+#include "pad/SampleHandler.h"
+#include "platform/EComPort.h"
+#include "support/RecordingKeyboard.h"
+
+#include <QtTest>
+#include <map>
+
+namespace {
+
+// Logs colour assignments and key events on one timeline, so the order of the two
+// kinds of effect is visible.
+struct Timeline final : IndicatorPanel, KeyInjector
+{
+    Timeline() { keyboard::install(this); }
+    ~Timeline() { keyboard::install(nullptr); }
+
+    void setIndicatorColor(Indicator which, TColor color) override
+    {
+        log.push_back(QStringLiteral("%1=%2").arg(name(which), color == clGreen ? "green"
+                                                               : color == clRed ? "red"
+                                                                                : "other"));
+        colors[which] = color;
+    }
+    void inject(char letter, bool down) override
+    {
+        log.push_back(QStringLiteral("%1%2").arg(down ? '+' : '-').arg(letter));
+    }
+    static QString name(Indicator which)
+    {
+        static const char* names[] = {"esq", "cim", "dir", "bai", "sel", "str", "A", "B"};
+        return QString::fromLatin1(names[static_cast<int>(which)]);
+    }
+    QStringList log;
+    std::map<Indicator, TColor> colors;
+};
+
+struct ScriptedSource final : SampleSource
+{
+    std::string bytes;
+    bool fail = false;
+    int lastCount = -1;
+    int reads = 0;
+
+    int ReadStr(std::string& Str, int Count) override
+    {
+        ++reads;
+        lastCount = Count;
+        if (fail)
+            throw EComPort("Unable to read from com port", 5);
+        Str = bytes.substr(0, static_cast<std::size_t>(Count));
+        bytes.erase(0, Str.size());
+        return static_cast<int>(Str.size());
+    }
+};
+
+QStringList expectedLog(unsigned char sample)
+{
+    static const struct
+    {
+        const char* indicator;
+        char key;
+        unsigned char mask;
+    } rows[] = {{"A", 'a', 0x01},   {"B", 'b', 0x02},   {"sel", 's', 0x04}, {"str", 't', 0x08},
+                {"cim", 'u', 0x10}, {"bai", 'd', 0x20}, {"esq", 'l', 0x40}, {"dir", 'r', 0x80}};
+    QStringList log;
+    for (const auto& row : rows) {
+        const bool pressed = (sample & row.mask) == 0;
+        log << QStringLiteral("%1=%2").arg(row.indicator, pressed ? "green" : "red");
+        log << QStringLiteral("%1%2").arg(pressed ? '+' : '-').arg(row.key);
+    }
+    return log;
+}
+
+} // namespace
+
+class PadDecodingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void namedSamples_data()
+    {
+        QTest::addColumn<int>("sample");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("green");
+
+        QTest::newRow("0xFF nothing pressed")
+            << 0xFF << QStringList{"-a", "-b", "-s", "-t", "-u", "-d", "-l", "-r"} << "";
+        QTest::newRow("0x00 everything pressed")
+            << 0x00 << QStringList{"+a", "+b", "+s", "+t", "+u", "+d", "+l", "+r"}
+            << "A B sel str cim bai esq dir";
+        QTest::newRow("0xFE only A")
+            << 0xFE << QStringList{"+a", "-b", "-s", "-t", "-u", "-d", "-l", "-r"} << "A";
+        QTest::newRow("0x7F only Right")
+            << 0x7F << QStringList{"-a", "-b", "-s", "-t", "-u", "-d", "-l", "+r"} << "dir";
+        QTest::newRow("0xEE A and Up")
+            << 0xEE << QStringList{"+a", "-b", "-s", "-t", "+u", "-d", "-l", "-r"} << "A cim";
+        QTest::newRow("0x3F Left and Right together")
+            << 0x3F << QStringList{"-a", "-b", "-s", "-t", "-u", "-d", "+l", "+r"} << "esq dir";
+        QTest::newRow("0xCF Up and Down together")
+            << 0xCF << QStringList{"-a", "-b", "-s", "-t", "+u", "+d", "-l", "-r"} << "cim bai";
+    }
+
+    void namedSamples()
+    {
+        QFETCH(int, sample);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, green);
+
+        Timeline timeline;
+        applySample(static_cast<unsigned char>(sample), timeline);
+
+        QStringList sent;
+        for (const QString& entry : timeline.log) {
+            if (entry.startsWith('+') || entry.startsWith('-'))
+                sent << entry;
+        }
+        QCOMPARE(sent, keys);
+        QStringList greens;
+        for (const auto& [which, color] : timeline.colors) {
+            if (color == clGreen)
+                greens << Timeline::name(which);
+        }
+        QStringList expectedGreens = green.split(' ', Qt::SkipEmptyParts);
+        std::sort(expectedGreens.begin(), expectedGreens.end());
+        std::sort(greens.begin(), greens.end());
+        QCOMPARE(greens, expectedGreens);
+    }
+
+    // Every byte value: per row colour first, then the key, in bit order; nothing
+    // else is touched.
+    void everyByteFollowsTheMap()
+    {
+        for (int sample = 0; sample < 256; ++sample) {
+            Timeline timeline;
+            applySample(static_cast<unsigned char>(sample), timeline);
+            QCOMPARE(timeline.log, expectedLog(static_cast<unsigned char>(sample)));
+        }
+    }
+
+    void onlyTheFirstByteOfABatchIsApplied()
+    {
+        Timeline timeline;
+        ScriptedSource source;
+        source.bytes = std::string("\xFE\xFF\xFF", 3);
+        handleReceivedBytes(source, 3, timeline);
+        QCOMPARE(source.reads, 1);
+        QCOMPARE(source.lastCount, 3);
+        QVERIFY(source.bytes.empty()); // the rest left the queue and is dropped
+        QCOMPARE(timeline.log, expectedLog(0xFE));
+    }
+
+    void sameByteInTwoEventsIsAppliedTwice()
+    {
+        Timeline timeline;
+        ScriptedSource source;
+        source.bytes = "\xFE";
+        handleReceivedBytes(source, 1, timeline);
+        source.bytes = "\xFE";
+        handleReceivedBytes(source, 1, timeline);
+        QCOMPARE(timeline.log, expectedLog(0xFE) + expectedLog(0xFE));
+    }
+
+    void aZeroByteIsASample()
+    {
+        Timeline timeline;
+        ScriptedSource source;
+        source.bytes = std::string(1, '\0');
+        handleReceivedBytes(source, 1, timeline);
+        QCOMPARE(timeline.log, expectedLog(0x00));
+    }
+
+    void anEmptyReadChangesNothing()
+    {
+        Timeline timeline;
+        ScriptedSource source;
+        handleReceivedBytes(source, 4, timeline);
+        QCOMPARE(source.reads, 1);
+        QVERIFY(timeline.log.isEmpty());
+    }
+
+    void aReadErrorLeavesBeforeAnyEffect()
+    {
+        Timeline timeline;
+        ScriptedSource source;
+        source.fail = true;
+        QVERIFY_THROWS_EXCEPTION(EComPort, handleReceivedBytes(source, 1, timeline));
+        QVERIFY(timeline.log.isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(PadDecodingTest)
+#include "tst_PadDecoding.moc"
