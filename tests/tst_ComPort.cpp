@@ -1,0 +1,514 @@
+#include "platform/CustomBaudRate.h"
+#include "platform/TComPort.h"
+#include "platform/TermiosSettings.h"
+#include "support/FakeSerialDevice.h"
+#include "support/Pty.h"
+
+#include <QtTest>
+#include <sys/file.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(LineSettings)
+
+namespace {
+
+// Collects what the receive events would apply: the count and the bytes read.
+struct Receiver
+{
+    QList<int> counts;
+    std::string bytes;
+    bool readAll = true;
+
+    void attach(TComPort& port)
+    {
+        port.OnRxChar = [this, &port](QObject* sender, int count) {
+            QCOMPARE(sender, static_cast<QObject*>(&port));
+            counts << count;
+            std::string s;
+            port.ReadStr(s, readAll ? count : 1);
+            bytes += s;
+        };
+    }
+};
+
+termios ttyState(const Pty& pty)
+{
+    termios tio{};
+    ::tcgetattr(pty.master(), &tio);
+    return tio;
+}
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EComPort& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class ComPortTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void portNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("stored default") << "COM8"
+                                        << "/dev/ttyS7";
+        QTest::newRow("first legacy port") << "COM1"
+                                           << "/dev/ttyS0";
+        QTest::newRow("lower case") << "com3"
+                                    << "/dev/ttyS2";
+        QTest::newRow("device path") << "/dev/ttyUSB0"
+                                     << "/dev/ttyUSB0";
+        QTest::newRow("name under /dev") << "ttyACM0"
+                                         << "/dev/ttyACM0";
+        QTest::newRow("COM0 is no legacy port") << "COM0"
+                                                << "/dev/COM0";
+        QTest::newRow("COM with letters") << "COMX"
+                                          << "/dev/COMX";
+    }
+
+    void portNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QCOMPARE(TComPort::devicePath(name), path);
+    }
+
+    void lineSettingsReachTheTty_data()
+    {
+        QTest::addColumn<LineSettings>("settings");
+        QTest::addColumn<unsigned>("rate");
+        QTest::addColumn<unsigned>("cflags"); // CSIZE CSTOPB PARENB PARODD CMSPAR CRTSCTS
+        QTest::addColumn<unsigned>("iflags"); // IXON IXOFF
+        // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; there
+        // the port must refuse instead of running on settings the user did not choose.
+        QTest::addColumn<bool>("ptyHolds");
+
+        const LineSettings base;
+        const struct
+        {
+            const char* name;
+            TBaudRate rate;
+            unsigned value;
+        } rates[] = {
+            {"Custom", brCustom, 9600},  {"110", br110, 110},          {"300", br300, 300},
+            {"600", br600, 600},         {"1200", br1200, 1200},       {"2400", br2400, 2400},
+            {"4800", br4800, 4800},      {"9600", br9600, 9600},       {"14400", br14400, 14400},
+            {"19200", br19200, 19200},   {"38400", br38400, 38400},    {"56000", br56000, 56000},
+            {"57600", br57600, 57600},   {"115200", br115200, 115200}, {"128000", br128000, 128000},
+            {"256000", br256000, 256000}};
+        for (const auto& r : rates) {
+            LineSettings s = base;
+            s.BaudRate = r.rate;
+            QTest::addRow("rate %s", r.name) << s << r.value << unsigned(CS8) << 0u << true;
+        }
+        const struct
+        {
+            const char* name;
+            TDataBits bits;
+            unsigned size;
+        } sizes[] = {
+            {"5", dbFive, CS5}, {"6", dbSix, CS6}, {"7", dbSeven, CS7}, {"8", dbEight, CS8}};
+        for (const auto& d : sizes) {
+            LineSettings s = base;
+            s.DataBits = d.bits;
+            QTest::addRow("data bits %s", d.name)
+                << s << 9600u << d.size << 0u << (d.bits == dbEight);
+        }
+        LineSettings two = base;
+        two.StopBits = sbTwoStopBits;
+        QTest::newRow("stop bits 2") << two << 9600u << unsigned(CS8 | CSTOPB) << 0u << true;
+        LineSettings oneHalf = base;
+        oneHalf.StopBits = sbOne5StopBits;
+        oneHalf.DataBits = dbFive;
+        QTest::newRow("stop bits 1.5 with 5 data bits")
+            << oneHalf << 9600u << unsigned(CS5 | CSTOPB) << 0u << false;
+
+        const struct
+        {
+            const char* name;
+            TParityBits parity;
+            unsigned flags;
+        } parities[] = {{"None", prNone, 0},
+                        {"Odd", prOdd, PARENB | PARODD},
+                        {"Even", prEven, PARENB},
+                        {"Mark", prMark, PARENB | CMSPAR | PARODD},
+                        {"Space", prSpace, PARENB | CMSPAR}};
+        for (const auto& p : parities) {
+            LineSettings s = base;
+            s.Parity = p.parity;
+            QTest::addRow("parity %s", p.name)
+                << s << 9600u << unsigned(CS8 | p.flags) << 0u << (p.parity == prNone);
+        }
+
+        LineSettings hardware = base;
+        hardware.FlowControl.ControlRTS = rtsHandshake;
+        hardware.FlowControl.OutCTSFlow = true;
+        QTest::newRow("flow Hardware")
+            << hardware << 9600u << unsigned(CS8 | CRTSCTS) << 0u << true;
+        LineSettings software = base;
+        software.FlowControl.XonXoffIn = software.FlowControl.XonXoffOut = true;
+        QTest::newRow("flow Software")
+            << software << 9600u << unsigned(CS8) << unsigned(IXON | IXOFF) << true;
+        LineSettings outOnly = base;
+        outOnly.FlowControl.XonXoffOut = true;
+        QTest::newRow("flow XON/XOFF out only")
+            << outOnly << 9600u << unsigned(CS8) << unsigned(IXON) << true;
+    }
+
+    // The tty starts out hostile, so every value read back was put there by the port.
+    void lineSettingsReachTheTty()
+    {
+        QFETCH(LineSettings, settings);
+        QFETCH(unsigned, rate);
+        QFETCH(unsigned, cflags);
+        QFETCH(unsigned, iflags);
+        QFETCH(bool, ptyHolds);
+
+        // What is asked of the driver, from a hostile starting state.
+        termios asked{};
+        asked.c_lflag = ICANON | ECHO | ISIG;
+        asked.c_iflag = ICRNL | INPCK | PARMRK | IXON | IXOFF;
+        asked.c_oflag = OPOST;
+        asked.c_cflag = CS7 | PARENB | CRTSCTS | CSTOPB;
+        QCOMPARE(composeLineSettings(settings, asked), 0);
+        QCOMPARE(unsigned(asked.c_cflag & kCheckedCflags), cflags);
+        QCOMPARE(unsigned(asked.c_iflag & kCheckedIflags), iflags);
+        QCOMPARE(asked.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{0});
+
+        Pty pty;
+        QVERIFY(pty.ok());
+        pty.makeHostile();
+        TComPort port;
+        port.SetPort(pty.path());
+        port.SetBaudRate(settings.BaudRate);
+        port.SetDataBits(settings.DataBits);
+        port.SetStopBits(settings.StopBits);
+        port.SetParity(settings.Parity);
+        port.SetFlowControl(settings.FlowControl);
+        if (!ptyHolds) {
+            QCOMPARE(errorOf([&] { port.SetConnected(true); }),
+                     QStringLiteral("SetCommState function failed (win error code: 22)"));
+            QVERIFY(!port.Connected());
+            return;
+        }
+        port.SetConnected(true);
+
+        const termios tio = ttyState(pty);
+        const tcflag_t checked = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS;
+        QCOMPARE(unsigned(tio.c_cflag & checked), cflags);
+        QCOMPARE(unsigned(tio.c_iflag & (IXON | IXOFF)), iflags);
+        QVERIFY(tio.c_cflag & CREAD);
+        QVERIFY(tio.c_cflag & CLOCAL);
+        unsigned actual = 0;
+        QCOMPARE(readArbitraryBaudRate(pty.master(), actual), 0);
+        QCOMPARE(actual, rate);
+        // Raw binary, reads that return at once.
+        QCOMPARE(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t{0});
+        QCOMPARE(tio.c_iflag & (ICRNL | INPCK | ISTRIP | PARMRK | IGNPAR), tcflag_t{0});
+        QCOMPARE(tio.c_oflag & OPOST, tcflag_t{0});
+        QCOMPARE(int(tio.c_cc[VMIN]), 0);
+        QCOMPARE(int(tio.c_cc[VTIME]), 0);
+        port.SetConnected(false);
+    }
+
+    void oneAndAHalfStopBitsNeedFiveDataBits()
+    {
+        Pty pty;
+        TComPort port;
+        port.SetPort(pty.path());
+        port.SetStopBits(sbOne5StopBits);
+        QCOMPARE(errorOf([&] { port.SetConnected(true); }),
+                 QStringLiteral("SetCommState function failed (win error code: 22)"));
+        QVERIFY(!port.Connected());
+    }
+
+    void aBatchArrivesAsOneEventWithItsCount()
+    {
+        Pty pty;
+        TComPort port;
+        Receiver receiver;
+        receiver.readAll = false; // the handler reads only what it applies
+        receiver.attach(port);
+        port.SetPort(pty.path());
+        port.SetConnected(true);
+        pty.send("\xFE\xFF\xFF");
+        QTRY_COMPARE(receiver.counts, QList<int>{3});
+        QCOMPARE(receiver.bytes, std::string("\xFE"));
+        // Bytes left unread raise no further event until more arrive.
+        QTest::qWait(100);
+        QCOMPARE(receiver.counts, QList<int>{3});
+        pty.send("\x7F");
+        QTRY_COMPARE(receiver.counts.size(), 2);
+        QCOMPARE(receiver.counts.last(), 3); // two left over plus the new one
+    }
+
+    void zeroBytesArriveIntact()
+    {
+        Pty pty;
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        port.SetPort(pty.path());
+        port.SetConnected(true);
+        const std::string zeros(1000, '\0');
+        pty.send(zeros);
+        QTRY_COMPARE(receiver.bytes.size(), zeros.size());
+        QCOMPARE(receiver.bytes, zeros);
+    }
+
+    void bytesSentBeforeOpeningAreDiscarded()
+    {
+        Pty pty;
+        pty.send("\x00\x00\x00");
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        port.SetPort(pty.path());
+        port.SetConnected(true);
+        pty.send("\xEE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
+    }
+
+    void theOpenPortIsExclusive()
+    {
+        Pty pty;
+        TComPort first, second;
+        first.SetPort(pty.path());
+        second.SetPort(pty.path());
+        first.SetConnected(true);
+        QCOMPARE(errorOf([&] { second.SetConnected(true); }),
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK));
+        QVERIFY(!second.Connected());
+        first.SetConnected(false);
+        second.SetConnected(true);
+        QVERIFY(second.Connected());
+    }
+
+    void aPortLockedByAnotherProgramFails()
+    {
+        Pty pty;
+        const int other = ::open(pty.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        TComPort port;
+        port.SetPort(pty.path());
+        QCOMPARE(errorOf([&] { port.SetConnected(true); }),
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK));
+        ::close(other);
+        port.SetConnected(true);
+        QVERIFY(port.Connected());
+    }
+
+    void aMissingDeviceFails()
+    {
+        TComPort port;
+        port.SetPort(QStringLiteral("/dev/kestrafin-no-such-port"));
+        QCOMPARE(errorOf([&] { port.SetConnected(true); }),
+                 QStringLiteral("Unable to open com port (win error code: 2)"));
+        QVERIFY(!port.Connected());
+    }
+
+    void refusalsOnOpening_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("closedAgain");
+
+        QTest::newRow("open") << "open" << ENOENT << "Unable to open com port (win error code: 2)"
+                              << false;
+        QTest::newRow("busy") << "open" << EBUSY << "Unable to open com port (win error code: 16)"
+                              << false;
+        QTest::newRow("permission")
+            << "open" << EACCES << "Unable to open com port (win error code: 13)" << false;
+        QTest::newRow("queue sizes") << "setQueueSizes" << EINVAL
+                                     << "SetupComm function failed (win error code: 22)" << true;
+        QTest::newRow("line settings")
+            << "applyLineSettings" << EINVAL << "SetCommState function failed (win error code: 22)"
+            << true;
+        QTest::newRow("time-outs")
+            << "applyTimeouts" << EIO << "SetCommTimeouts failed (win error code: 5)" << true;
+    }
+
+    void refusalsOnOpening()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QFETCH(bool, closedAgain);
+
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        script->refuse[step.toStdString()] = error;
+        TComPort port(nullptr, std::move(device));
+        QCOMPARE(errorOf([&] { port.SetConnected(true); }), message);
+        QVERIFY(!port.Connected());
+        const auto& calls = script->calls;
+        QCOMPARE(!calls.empty() && calls.back() == "close", closedAgain);
+    }
+
+    void openingAppliesTheStepsInOrder()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+        QCOMPARE(script->calls,
+                 (std::vector<std::string>{"open", "setQueueSizes", "applyLineSettings",
+                                           "applyTimeouts", "setModemLines", "discardInput"}));
+        QCOMPARE(script->openedPath, std::string("/dev/ttyS7"));
+        port.SetConnected(false);
+    }
+
+    void aRefusedPurgeKeepsThePortOpen()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        Receiver receiver;
+        receiver.attach(port);
+        port.SetConnected(true);
+        script->refuse["purge"] = EBUSY;
+        QCOMPARE(errorOf([&] { port.SetConnected(false); }),
+                 QStringLiteral("PurgeComm function failed (win error code: 16)"));
+        QVERIFY(port.Connected());
+        // The event thread still delivers.
+        fake->feed("\x42");
+        QTRY_COMPARE(receiver.bytes, std::string("\x42"));
+        script->refuse.clear();
+        port.SetConnected(false);
+        QVERIFY(!port.Connected());
+    }
+
+    void aChangeOnTheOpenPortIsAppliedAtOnce()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+        script->calls.clear();
+        port.SetBaudRate(br115200);
+        QCOMPARE(script->applied.back().BaudRate, br115200);
+        QVERIFY(std::find(script->calls.begin(), script->calls.end(), "close") ==
+                script->calls.end());
+        // The same value again changes nothing.
+        script->calls.clear();
+        port.SetBaudRate(br115200);
+        QVERIFY(script->calls.empty());
+        QVERIFY(port.Connected());
+    }
+
+    void closingRunsAWaitingHandOver()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        TComPort port(nullptr, std::move(device));
+        Receiver receiver;
+        receiver.attach(port);
+        port.SetConnected(true);
+        fake->feed("\xFE");
+        // The UI thread is busy: the hand-over waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QVERIFY(receiver.bytes.empty());
+        port.SetConnected(false);
+        QCOMPARE(receiver.bytes, std::string("\xFE"));
+        QCoreApplication::processEvents();
+        QCOMPARE(receiver.counts.size(), 1);
+    }
+
+    void destroyingDropsAWaitingHandOver()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        Receiver receiver;
+        {
+            TComPort port(nullptr, std::move(device));
+            receiver.attach(port);
+            port.SetConnected(true);
+            fake->feed("\xFE");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(receiver.counts.isEmpty());
+    }
+
+    void aFailingHandlerEndsTheThreadWithoutSpinning()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy stopped(&port, &TComPort::samplingStopped);
+        int calls = 0;
+        port.OnRxChar = [&](QObject*, int count) {
+            ++calls;
+            std::string s;
+            port.ReadStr(s, count);
+        };
+        port.SetConnected(true);
+        script->refuse["read"] = EIO;
+        fake->feed("\xFE");
+        QTRY_COMPARE(lost.size(), 1);
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY(lost.first().at(1).toString().contains("Unable to read from com port"));
+        fake->feed("\xFE");
+        QTest::qWait(100);
+        QCOMPARE(calls, 1); // no further event once the thread has ended
+        QVERIFY(port.Connected());
+        port.SetConnected(false); // still succeeds
+        QVERIFY(!port.Connected());
+    }
+
+    void anUnpluggedPtyEndsTheThread()
+    {
+        auto pty = std::make_unique<Pty>();
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        port.SetPort(pty->path());
+        port.SetConnected(true);
+        pty->send("\xFE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xFE"));
+        const QString path = pty->path();
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+        QCOMPARE(lost.first().at(0).toString(), path);
+
+        // Nothing runs any more: the process's CPU time stays flat.
+        timespec before{}, after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        QTest::qWait(1000);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const double used =
+            double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+        QVERIFY2(used < 0.1, qPrintable(QString::number(used)));
+
+        port.SetConnected(false);
+        QVERIFY(!port.Connected());
+        Pty again;
+        port.SetPort(again.path());
+        port.SetConnected(true);
+        again.send("\x7F");
+        QTRY_COMPARE(receiver.bytes, std::string("\xFE\x7F"));
+        port.SetConnected(false);
+    }
+};
+
+QTEST_MAIN(ComPortTest)
+#include "tst_ComPort.moc"
