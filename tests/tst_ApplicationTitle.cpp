@@ -1,4 +1,5 @@
 #include "app/ApplicationTitle.h"
+#include "support/StrictWarnings.h"
 
 #include <QtTest>
 

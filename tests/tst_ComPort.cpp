@@ -3,6 +3,7 @@
 #include "platform/TermiosSettings.h"
 #include "support/FakeSerialDevice.h"
 #include "support/Pty.h"
+#include "support/StrictWarnings.h"
 
 #include <QtTest>
 #include <sys/file.h>
@@ -57,7 +58,7 @@ class ComPortTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+    void init() { failOnUnexpectedWarnings(); }
 
     void portNames_data()
     {

@@ -1,5 +1,6 @@
 #include "pad/ButtonMap.h"
 #include "support/RecordingKeyboard.h"
+#include "support/StrictWarnings.h"
 
 #include <QtTest>
 
@@ -8,7 +9,7 @@ class KeyboardTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+    void init() { failOnUnexpectedWarnings(); }
 
     void onlyPadLettersCanBeSent()
     {

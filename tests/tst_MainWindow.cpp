@@ -4,6 +4,7 @@
 #include "platform/TComPort.h"
 #include "support/FakeSerialDevice.h"
 #include "support/RecordingKeyboard.h"
+#include "support/StrictWarnings.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -54,7 +55,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+    void init() { failOnUnexpectedWarnings(); }
 
     void windowProperties()
     {

@@ -1,6 +1,7 @@
 #include "pad/SampleHandler.h"
 #include "platform/EComPort.h"
 #include "support/RecordingKeyboard.h"
+#include "support/StrictWarnings.h"
 
 #include <QtTest>
 #include <map>
@@ -78,7 +79,7 @@ class PadDecodingTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+    void init() { failOnUnexpectedWarnings(); }
 
     void namedSamples_data()
     {

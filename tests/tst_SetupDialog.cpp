@@ -1,0 +1,302 @@
+#include "app/Unit1.h"
+#include "platform/SerialPortList.h"
+#include "platform/TComPort.h"
+#include "serial/ConnectionControl.h"
+#include "serial/TComSetupFrm.h"
+#include "support/FakeSerialDevice.h"
+#include "support/RecordingKeyboard.h"
+#include "support/StrictWarnings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A /sys/class/tty look-alike: each entry a folder, "device" where hardware is behind
+// it, and "type" for the legacy ttyS slots.
+struct FakeSysfs
+{
+    QTemporaryDir dir;
+
+    void add(const QString& name, bool device, const char* type = nullptr)
+    {
+        QDir(dir.path()).mkpath(name);
+        if (device)
+            QDir(dir.path()).mkpath(name + "/device");
+        if (type) {
+            QFile f(dir.path() + '/' + name + "/type");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(type);
+        }
+    }
+};
+
+QStringList entries(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+QComboBox* list(QDialog* dialog, const char* name)
+{
+    return dialog->findChild<QComboBox*>(name);
+}
+
+// Runs action on the setup dialog once it is showing.
+void whenDialogShows(std::function<void(TComSetupFrm*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            whenDialogShows(action);
+            return;
+        }
+        action(dialog);
+    });
+}
+
+} // namespace
+
+class SetupDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    void portsComeFromTheKernelsList()
+    {
+        FakeSysfs sys;
+        sys.add("ttyS0", true, "4\n");
+        sys.add("ttyS1", true, "0\n"); // a slot with no UART
+        sys.add("ttyUSB0", true);
+        sys.add("ttyACM2", true);
+        sys.add("ttyACM10", true);
+        sys.add("ttyAMA0", true);
+        sys.add("ttyacm1", true);
+        sys.add("tty0", false); // a virtual console
+        sys.add("console", false);
+        QCOMPARE(listSerialPorts(sys.dir.path()),
+                 (QStringList{"/dev/ttyacm1", "/dev/ttyACM10", "/dev/ttyACM2", "/dev/ttyAMA0",
+                              "/dev/ttyS0", "/dev/ttyUSB0"}));
+    }
+
+    void anUnreadableListStopsTheDialog()
+    {
+        TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
+        QString message;
+        try {
+            showSerialSetup(port, nullptr, QStringLiteral("/nonexistent/class/tty"));
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, QStringLiteral("Error reading Combo1.ComProperty: Registry error (win "
+                                         "error code: 2)"));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
+    }
+
+    void listsAndDefaults()
+    {
+        TComSetupFrm dialog({"/dev/ttyS0", "/dev/ttyS7", "/dev/ttyUSB0"}, "COM8", LineSettings{});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Setup"));
+        QCOMPARE(dialog.findChild<QGroupBox*>()->title(), QStringLiteral(" Settings "));
+        const struct
+        {
+            const char* name;
+            QStringList entries;
+            QString current;
+        } lists[] = {
+            {"Combo1", {"/dev/ttyS0", "/dev/ttyS7", "/dev/ttyUSB0"}, "/dev/ttyS7"},
+            {"Combo2",
+             {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
+              "38400", "56000", "57600", "115200", "128000", "256000"},
+             "9600"},
+            {"Combo3", {"5", "6", "7", "8"}, "8"},
+            {"Combo4", {"1", "1.5", "2"}, "1"},
+            {"Combo5", {"None", "Odd", "Even", "Mark", "Space"}, "None"},
+            {"Combo6", {"Hardware", "Software", "None", "Custom"}, "None"},
+        };
+        for (const auto& l : lists) {
+            QComboBox* box = list(&dialog, l.name);
+            QVERIFY2(box, l.name);
+            QCOMPARE(entries(box), l.entries);
+            QCOMPARE(box->currentText(), l.current);
+            QVERIFY(!box->isEditable());
+        }
+        auto* ok = dialog.findChild<QPushButton*>("okButton");
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QVERIFY(ok->isDefault());
+        QCOMPARE(dialog.findChild<QPushButton*>("cancelButton")->text(), QStringLiteral("Cancel"));
+    }
+
+    void anUnlistedPortOpensWithNothingSelectedAndIsKept()
+    {
+        TComSetupFrm dialog({"/dev/ttyUSB0"}, "COM8", LineSettings{});
+        QCOMPARE(list(&dialog, "Combo1")->currentIndex(), -1);
+        QVERIFY(dialog.chosenPort().isEmpty());
+        TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
+        dialog.applyTo(port);
+        QCOMPARE(port.Port(), QStringLiteral("COM8"));
+    }
+
+    void flowControlChoices_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("handshake");
+        QTest::addColumn<bool>("cts");
+        QTest::addColumn<bool>("xon");
+        QTest::newRow("Hardware") << 0 << true << true << false;
+        QTest::newRow("Software") << 1 << false << false << true;
+        QTest::newRow("None") << 2 << false << false << false;
+    }
+
+    void flowControlChoices()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, handshake);
+        QFETCH(bool, cts);
+        QFETCH(bool, xon);
+        FlowControlSettings odd;
+        odd.ControlDTR = dtrEnable;
+        odd.XonXoffIn = true; // a combination no entry stands for
+        QCOMPARE(flowControlChoice(odd), 3);
+        QCOMPARE(flowControlFor(3, odd), odd); // "Custom" keeps it
+        const FlowControlSettings flow = flowControlFor(choice, odd);
+        QCOMPARE(flow.ControlRTS == rtsHandshake, handshake);
+        QCOMPARE(flow.OutCTSFlow, cts);
+        QCOMPARE(flow.XonXoffIn, xon);
+        QCOMPARE(flow.XonXoffOut, xon);
+        QCOMPARE(flow.ControlDTR, dtrDisable);
+        QCOMPARE(flowControlChoice(flow), choice);
+    }
+
+    void okOnAnOpenPortAppliesOnceAtTheEnd()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+        script->calls.clear();
+        script->applied.clear();
+
+        TComSetupFrm unchanged({}, port.Port(), port.Settings());
+        unchanged.applyTo(port);
+        QCOMPARE(script->applied.size(), std::size_t{1}); // re-applied though nothing changed
+
+        TComSetupFrm changed({}, port.Port(), port.Settings());
+        list(&changed, "Combo2")->setCurrentText("115200");
+        list(&changed, "Combo5")->setCurrentText("Even");
+        list(&changed, "Combo6")->setCurrentText("Hardware");
+        script->applied.clear();
+        changed.applyTo(port);
+        QCOMPARE(script->applied.size(), std::size_t{1});
+        QCOMPARE(script->applied[0].BaudRate, br115200);
+        QCOMPARE(script->applied[0].Parity, prEven);
+        QCOMPARE(script->applied[0].FlowControl.ControlRTS, rtsHandshake);
+        QVERIFY(port.Connected());
+    }
+
+    void aNewPortIsOpenedWithinTheBatch()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+        script->calls.clear();
+
+        TComSetupFrm dialog({"/dev/ttyS7", "/dev/ttyUSB3"}, port.Port(), port.Settings());
+        list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
+        list(&dialog, "Combo2")->setCurrentText("57600");
+        dialog.applyTo(port);
+        QCOMPARE(script->calls, (std::vector<std::string>{"purge", "close", "open", "setQueueSizes",
+                                                          "applyLineSettings", "applyTimeouts",
+                                                          "setModemLines", "discardInput"}));
+        QCOMPARE(script->openedPath, std::string("/dev/ttyUSB3"));
+        QCOMPARE(script->applied.back().BaudRate, br57600);
+        QVERIFY(port.Connected());
+    }
+
+    void aNewPortThatFailsLeavesItClosedWithTheChoicesKept()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+
+        TComSetupFrm dialog({"/dev/ttyS7", "/dev/ttyUSB3"}, port.Port(), port.Settings());
+        list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
+        list(&dialog, "Combo3")->setCurrentText("7");
+        script->refuse["open"] = ENOENT;
+        QVERIFY_THROWS_EXCEPTION(EComPort, dialog.applyTo(port));
+        QVERIFY(!port.Connected());
+        QCOMPARE(port.Port(), QStringLiteral("/dev/ttyUSB3"));
+        QCOMPARE(port.Settings().DataBits, dbSeven);
+
+        // The next opening applies them.
+        script->refuse.clear();
+        port.SetConnected(true);
+        QCOMPARE(script->applied.back().DataBits, dbSeven);
+    }
+
+    void cancelCloseBoxAndEscapeChangeNothing()
+    {
+        FakeSysfs sys;
+        sys.add("ttyUSB0", true);
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+        script->calls.clear();
+
+        for (const char* how : {"cancel", "close box"}) {
+            bool escapeIgnored = false;
+            whenDialogShows([&, how](TComSetupFrm* dialog) {
+                list(dialog, "Combo2")->setCurrentText("300");
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                escapeIgnored = dialog->isVisible();
+                if (QByteArray(how) == "cancel")
+                    dialog->findChild<QPushButton*>("cancelButton")->click();
+                else
+                    dialog->close();
+            });
+            showSerialSetup(port, nullptr, sys.dir.path());
+            QVERIFY2(escapeIgnored, how);
+        }
+        QVERIFY(script->calls.empty());
+        QCOMPARE(port.Settings(), LineSettings{});
+    }
+
+    void samplesKeepComingWhileTheDialogIsOpen()
+    {
+        RecordingKeyboard keys;
+        FakeSysfs sys;
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        TForm1 form(std::move(device));
+        form.sysClassTty = sys.dir.path();
+        form.show();
+        form.btConect->click();
+        QVERIFY(form.porta->Connected());
+
+        bool greenWhileOpen = false;
+        whenDialogShows([&](TComSetupFrm* dialog) {
+            fake->feed("\xFE");
+            QTRY_COMPARE(keys.events.size(), std::size_t{8});
+            greenWhileOpen = form.A->brushColor() == clGreen;
+            dialog->reject();
+        });
+        form.btConfig->click();
+        QVERIFY(greenWhileOpen);
+        QCOMPARE(keys.events.front(), std::string("+a"));
+    }
+};
+
+QTEST_MAIN(SetupDialogTest)
+#include "tst_SetupDialog.moc"
