@@ -1,0 +1,202 @@
+#include "X11Probe.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cstring>
+
+namespace {
+Display* dpy(void* d)
+{
+    return static_cast<Display*>(d);
+}
+} // namespace
+
+X11Probe::X11Probe(const std::string& display)
+{
+    display_ = XOpenDisplay(display.c_str());
+}
+
+X11Probe::~X11Probe()
+{
+    if (display_)
+        XCloseDisplay(dpy(display_));
+}
+
+unsigned long X11Probe::findWindow(const std::string& title)
+{
+    Display* d = dpy(display_);
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(d, children[i], &attributes) &&
+            attributes.map_state == IsViewable && wmName(children[i]) == title)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::string X11Probe::wmName(unsigned long window)
+{
+    char* name = nullptr;
+    std::string result;
+    if (XFetchName(dpy(display_), window, &name) && name)
+        result = name;
+    if (name)
+        XFree(name);
+    return result;
+}
+
+std::string X11Probe::netWmName(unsigned long window)
+{
+    Display* d = dpy(display_);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string result;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
+        data)
+        result.assign(reinterpret_cast<char*>(data), items);
+    if (data)
+        XFree(data);
+    return result;
+}
+
+X11Probe::SizeHints X11Probe::sizeHints(unsigned long window)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    SizeHints result;
+    if (XGetWMNormalHints(dpy(display_), window, &hints, &supplied)) {
+        if (hints.flags & PMinSize) {
+            result.minWidth = hints.min_width;
+            result.minHeight = hints.min_height;
+        }
+        if (hints.flags & PMaxSize) {
+            result.maxWidth = hints.max_width;
+            result.maxHeight = hints.max_height;
+        }
+    }
+    return result;
+}
+
+std::pair<long, long> X11Probe::motifHints(unsigned long window)
+{
+    Display* d = dpy(display_);
+    const Atom atom = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::pair<long, long> result{-1, -1};
+    if (XGetWindowProperty(d, window, atom, 0, 5, False, atom, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && items >= 3) {
+        const long* words = reinterpret_cast<const long*>(data);
+        result = {words[0] & 1 ? words[1] : -1, words[0] & 2 ? words[2] : -1};
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+void X11Probe::position(unsigned long window, int& x, int& y, int& width, int& height)
+{
+    Display* d = dpy(display_);
+    Window child;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(d, window, &attributes);
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    width = attributes.width;
+    height = attributes.height;
+}
+
+std::uint32_t X11Probe::pixel(int x, int y)
+{
+    Display* d = dpy(display_);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFF;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return static_cast<std::uint32_t>(value & 0xFFFFFF);
+}
+
+void X11Probe::focusRecorder()
+{
+    Display* d = dpy(display_);
+    if (!recorder_) {
+        recorder_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+        XSelectInput(d, recorder_, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+        XStoreName(d, recorder_, "key recorder");
+        XMapWindow(d, recorder_);
+        XSync(d, False);
+    }
+    XSetInputFocus(d, recorder_, RevertToParent, CurrentTime);
+    XSync(d, False);
+}
+
+std::vector<X11Probe::Key> X11Probe::takeKeys()
+{
+    Display* d = dpy(display_);
+    std::vector<Key> keys;
+    XSync(d, False);
+    while (XPending(d)) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type != KeyPress && event.type != KeyRelease)
+            continue;
+        const KeySym sym = XLookupKeysym(&event.xkey, 0);
+        const char letter =
+            sym >= XK_a && sym <= XK_z ? static_cast<char>('a' + (sym - XK_a)) : '?';
+        keys.push_back({letter, event.type == KeyPress});
+    }
+    return keys;
+}
+
+std::string X11Probe::lettersDown()
+{
+    Display* d = dpy(display_);
+    char keymap[32];
+    XQueryKeymap(d, keymap);
+    std::string letters;
+    for (int code = 8; code < 256; ++code) {
+        if (!(keymap[code / 8] & (1 << (code % 8))))
+            continue;
+        const KeySym sym = XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0);
+        letters += sym >= XK_a && sym <= XK_z ? static_cast<char>('a' + (sym - XK_a)) : '?';
+    }
+    return letters;
+}
+
+void X11Probe::setKeysym(unsigned keycode, unsigned long keysym)
+{
+    Display* d = dpy(display_);
+    int perCode = 0;
+    KeySym* current = XGetKeyboardMapping(d, static_cast<KeyCode>(keycode), 1, &perCode);
+    std::vector<KeySym> syms(static_cast<std::size_t>(perCode), keysym);
+    XFree(current);
+    XChangeKeyboardMapping(d, static_cast<int>(keycode), perCode, syms.data(), 1);
+    XSync(d, False);
+}
+
+unsigned long X11Probe::keysymOf(unsigned keycode)
+{
+    Display* d = dpy(display_);
+    int perCode = 0;
+    KeySym* current = XGetKeyboardMapping(d, static_cast<KeyCode>(keycode), 1, &perCode);
+    const unsigned long sym = perCode > 0 ? current[0] : 0;
+    XFree(current);
+    return sym;
+}

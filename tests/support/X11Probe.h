@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Looks at an X server the way a user's desktop does: finds windows, reads their
+// properties and pixels, and owns a focused window that records the keys it gets.
+// Xlib stays inside the source file.
+class X11Probe
+{
+public:
+    struct Key
+    {
+        char letter; // '?' for a key that is no letter
+        bool down;
+    };
+    struct SizeHints
+    {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+
+    explicit X11Probe(const std::string& display);
+    ~X11Probe();
+    X11Probe(const X11Probe&) = delete;
+    X11Probe& operator=(const X11Probe&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+
+    // A mapped top-level window whose WM_NAME is title, or 0.
+    unsigned long findWindow(const std::string& title);
+    std::string wmName(unsigned long window);
+    std::string netWmName(unsigned long window);
+    SizeHints sizeHints(unsigned long window);
+    // MWM hints: functions and decorations words, or {-1, -1} when absent.
+    std::pair<long, long> motifHints(unsigned long window);
+    void position(unsigned long window, int& x, int& y, int& width, int& height);
+    // 0xRRGGBB of a screen pixel.
+    std::uint32_t pixel(int x, int y);
+
+    // Maps the recording window and gives it the keyboard focus.
+    void focusRecorder();
+    // Key events the recorder has received since the last call.
+    std::vector<Key> takeKeys();
+    // Letters whose keys the server reports down.
+    std::string lettersDown();
+
+    // Replaces the keysyms of keycode (for layout tests); keysym 0 clears it.
+    void setKeysym(unsigned keycode, unsigned long keysym);
+    unsigned long keysymOf(unsigned keycode);
+
+private:
+    void* display_ = nullptr;
+    unsigned long recorder_ = 0;
+};

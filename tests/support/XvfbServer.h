@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// A private X server for one test process: Xvfb picks a free display itself and
+// tells us which, so tests never fight over a fixed number.
+class XvfbServer
+{
+public:
+    XvfbServer() = default;
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // Starts the server; on failure returns false and fills error.
+    bool start(std::string& error, int width = 1024, int height = 768);
+    const std::string& display() const { return display_; }
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};

@@ -1,0 +1,186 @@
+#include "app/Unit1.h"
+#include "platform/TComPort.h"
+#include "platform/XTestKeyInjector.h"
+#include "support/FakeSerialDevice.h"
+#include "support/StrictWarnings.h"
+#include "support/X11Probe.h"
+#include "support/XvfbServer.h"
+
+#include <QApplication>
+#include <QtTest>
+#include <cstdio>
+
+namespace {
+
+std::string g_display;
+
+struct Spot
+{
+    const char* name;
+    int x, y; // a point inside the shape that no label covers
+};
+
+// Inside each indicator, clear of its label and outline.
+const Spot kSpots[] = {{"esq", 16 + 5, 56 + 5},   {"cim", 56 + 5, 16 + 5},
+                       {"dir", 96 + 5, 56 + 5},   {"bai", 56 + 5, 96 + 5},
+                       {"sel", 152 + 20, 88 + 8}, {"str", 216 + 20, 88 + 8},
+                       {"A", 320 + 6, 48 + 6},    {"B", 272 + 6, 48 + 6}};
+
+constexpr std::uint32_t kScreenRed = 0xFF0000, kScreenGreen = 0x008000, kScreenGray = 0x808080;
+
+QString letters(const std::vector<X11Probe::Key>& keys)
+{
+    QString s;
+    for (const auto& k : keys)
+        s += QStringLiteral("%1%2 ").arg(k.down ? '+' : '-').arg(k.letter);
+    return s.trimmed();
+}
+
+} // namespace
+
+class X11WindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<XTestKeyInjector> injector_;
+
+    // Waits until the recorder has seen count key events, letting Qt run meanwhile.
+    static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
+    {
+        std::vector<X11Probe::Key> keys;
+        QElapsedTimer timer;
+        timer.start();
+        while (keys.size() < count && timer.elapsed() < 5000) {
+            QTest::qWait(5);
+            for (const auto& k : probe.takeKeys())
+                keys.push_back(k);
+        }
+        QTest::qWait(50);
+        for (const auto& k : probe.takeKeys())
+            keys.push_back(k);
+        return keys;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::string why;
+        injector_ = XTestKeyInjector::open(g_display.c_str(), why);
+        QVERIFY2(injector_, why.c_str());
+        keyboard::install(injector_.get());
+    }
+    void cleanupTestCase() { keyboard::install(nullptr); }
+    void init() { failOnUnexpectedWarnings(); }
+
+    void theWindowAsTheDesktopSeesIt()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        TForm1 form(std::move(device));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        X11Probe probe(g_display);
+        QVERIFY(probe.ok());
+
+        unsigned long window = 0;
+        QTRY_VERIFY((window = probe.findWindow("Kestrafin - by Orrendal")) != 0);
+        QCOMPARE(probe.wmName(window), std::string("Kestrafin - by Orrendal"));
+        QCOMPARE(probe.netWmName(window), std::string("Kestrafin - by Orrendal"));
+        const X11Probe::SizeHints hints = probe.sizeHints(window);
+        QCOMPARE(hints.minWidth, 362);
+        QCOMPARE(hints.minHeight, 176);
+        QCOMPARE(hints.maxWidth, 362);
+        QCOMPARE(hints.maxHeight, 176);
+        const auto [functions, decorations] = probe.motifHints(window);
+        const long kMaximize = 16, kMaximizeButton = 64;
+        QVERIFY(functions != -1 && !(functions & kMaximize));
+        QVERIFY(decorations != -1 && !(decorations & kMaximizeButton));
+        int x = 0, y = 0, w = 0, h = 0;
+        probe.position(window, x, y, w, h);
+        QCOMPARE(QRect(x, y, w, h), QRect((1024 - 362) / 2, (768 - 176) / 2, 362, 176));
+
+        QTest::qWait(100);
+        QCOMPARE(probe.pixel(x + 200, y + 20), kScreenGray);
+        for (const Spot& spot : kSpots)
+            QVERIFY2(probe.pixel(x + spot.x, y + spot.y) == kScreenRed, spot.name);
+
+        form.btConect->click();
+        probe.focusRecorder();
+        fake->feed("\xEE");
+        const auto keys = waitForKeys(probe, 2);
+        QCOMPARE(letters(keys), QStringLiteral("+a +u"));
+        QTest::qWait(100);
+        for (const Spot& spot : kSpots) {
+            const bool pressed = QByteArray(spot.name) == "A" || QByteArray(spot.name) == "cim";
+            QVERIFY2(probe.pixel(x + spot.x, y + spot.y) == (pressed ? kScreenGreen : kScreenRed),
+                     spot.name);
+        }
+
+        // Disconnecting lets go of what the pad held.
+        form.btConect->click();
+        QCOMPARE(letters(waitForKeys(probe, 2)), QStringLiteral("-a -u"));
+        QCOMPARE(probe.lettersDown(), std::string());
+    }
+
+    void everyPadKeyReachesTheFocusedWindowInMapOrder()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        TForm1 form(std::move(device));
+        form.show();
+        form.btConect->click();
+        X11Probe probe(g_display);
+        probe.focusRecorder();
+        fake->feed(std::string(1, '\0'));
+        QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("+a +b +s +t +u +d +l +r"));
+        QCOMPARE(probe.lettersDown().size(), std::size_t{8});
+        fake->feed("\xFF");
+        QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("-a -b -s -t -u -d -l -r"));
+        QCOMPARE(probe.lettersDown(), std::string());
+    }
+
+    void theLayoutDecidesTheKeyAndUsPositionsFillGaps()
+    {
+        X11Probe probe(g_display);
+        const unsigned usA = 38, spare = 97;
+        const unsigned long savedA = probe.keysymOf(usA), savedSpare = probe.keysymOf(spare);
+        QCOMPARE(injector_->keycodeFor('a'), usA);
+
+        // A layout with 'a' on another key: the next event uses that key.
+        probe.setKeysym(usA, 0);
+        probe.setKeysym(spare, 'a');
+        injector_->inject('a', false);
+        QCOMPARE(injector_->keycodeFor('a'), spare);
+
+        // A layout with no 'a' at all: the key where a US keyboard has it.
+        probe.setKeysym(spare, 0);
+        injector_->inject('a', false);
+        QCOMPARE(injector_->keycodeFor('a'), usA);
+
+        probe.setKeysym(usA, savedA);
+        probe.setKeysym(spare, savedSpare);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    g_display = server.display();
+    qputenv("DISPLAY", QByteArray::fromStdString(g_display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        X11WindowTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_X11Window.moc"
