@@ -1,30 +1,19 @@
 #include "platform/TComPort.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type kLineLostEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class SessionEvent : public QEvent
-{
-public:
-    SessionEvent(Type type, unsigned forSession, std::string why = {})
-        : QEvent(type), session(forSession), reason(std::move(why))
-    {
-    }
-    unsigned session;
-    std::string reason;
-};
 
 // Errors a device that has been unplugged answers with; disconnecting from it must
 // still succeed or the user could never let go of it.
@@ -33,11 +22,37 @@ bool deviceVanished(int error)
     return error == EIO || error == ENXIO || error == ENODEV;
 }
 
+// The message box keeps the component's text; the fix goes to the terminal the user
+// started us from.
+void explainPermission(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    std::string groupName = "dialout";
+    if (::stat(file.constData(), &info) == 0) {
+        if (const struct group* owner = ::getgrgid(info.st_gid))
+            groupName = owner->gr_name;
+    }
+    std::fprintf(stderr,
+                 "kestrafin: %s: permission denied; join the group that owns the device "
+                 "(sudo usermod -aG %s $USER) and log in again\n",
+                 file.constData(), groupName.c_str());
+}
+
 } // namespace
 
 TComPort::TComPort(QObject* parent, std::unique_ptr<SerialDevice> device)
     : QObject(parent), device_(std::move(device))
 {
+    // The event thread wakes the UI thread through this descriptor rather than through
+    // posted events: nothing crosses threads but what the mutex guards.
+    notifyFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (notifyFd_ >= 0) {
+        notifier_ = new QSocketNotifier(notifyFd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &TComPort::onThreadNotice);
+    }
 }
 
 TComPort::~TComPort()
@@ -47,6 +62,9 @@ TComPort::~TComPort()
     stopThread(false);
     if (connected_)
         device_->close();
+    delete notifier_;
+    if (notifyFd_ >= 0)
+        ::close(notifyFd_);
 }
 
 QString TComPort::devicePath(const QString& portName)
@@ -180,8 +198,11 @@ void TComPort::applySettings()
 void TComPort::open()
 {
     const QString path = devicePath(port_);
-    if (const int error = device_->open(path.toStdString()))
+    if (const int error = device_->open(path.toStdString())) {
+        if (error == EACCES)
+            explainPermission(path);
         throw EComPort("Unable to open com port", error);
+    }
     try {
         applySettings();
     } catch (...) {
@@ -219,14 +240,14 @@ void TComPort::close()
 void TComPort::startThread()
 {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0)
-        throw EComPort("Unable to watch the com port", errno);
+    if (wakeFd_ < 0 || notifyFd_ < 0)
+        throw EComPort("Unable to watch the com port", wakeFd_ < 0 ? errno : EMFILE);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = false;
         handOver_ = HandOver::None;
         handOverFailed_ = false;
-        ++session_;
+        lostPending_ = false;
     }
     lineLost_ = false;
     thread_ = std::thread([this] { watchLine(); });
@@ -251,9 +272,10 @@ void TComPort::stopThread(bool runWaiting)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         handOver_ = HandOver::None;
+        lostPending_ = false; // a notice from the connection just closed
     }
-    QCoreApplication::removePostedEvents(this, kHandOverEvent);
-    QCoreApplication::removePostedEvents(this, kLineLostEvent);
+    std::uint64_t pending = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(notifyFd_, &pending, sizeof pending);
 }
 
 void TComPort::watchLine()
@@ -333,9 +355,8 @@ bool TComPort::handOver(int count)
     handOver_ = HandOver::Waiting;
     handOverCount_ = count;
     handOverFailed_ = false;
-    const unsigned session = session_;
     lock.unlock();
-    QCoreApplication::postEvent(this, new SessionEvent(kHandOverEvent, session));
+    notifyUiThread();
     lock.lock();
     handedBack_.wait(lock, [this] { return handOver_ == HandOver::None || stopping_; });
     if (stopping_)
@@ -378,29 +399,35 @@ void TComPort::runWaitingHandOver()
 void TComPort::reportLost(const std::string& reason)
 {
     lineLost_ = true;
-    unsigned session;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        session = session_;
+        lostPending_ = true;
+        lostReason_ = reason;
     }
-    QCoreApplication::postEvent(this, new SessionEvent(kLineLostEvent, session, reason));
+    notifyUiThread();
 }
 
-bool TComPort::event(QEvent* event)
+void TComPort::notifyUiThread()
 {
-    if (event->type() == kHandOverEvent || event->type() == kLineLostEvent) {
-        const auto* e = static_cast<SessionEvent*>(event);
-        if (!connected_ || e->session != session_)
-            return true; // from a connection that has since been closed
-        if (event->type() == kHandOverEvent) {
-            runWaitingHandOver();
-        } else {
-            emit lineLost(openPath_, QString::fromStdString(e->reason));
-            emit samplingStopped();
-        }
-        return true;
-    }
-    return QObject::event(event);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(notifyFd_, &one, sizeof one);
+}
+
+void TComPort::onThreadNotice()
+{
+    std::uint64_t pending = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(notifyFd_, &pending, sizeof pending);
+    if (!connected_)
+        return;
+    runWaitingHandOver();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!lostPending_)
+        return;
+    lostPending_ = false;
+    const QString reason = QString::fromStdString(lostReason_);
+    lock.unlock();
+    emit lineLost(openPath_, reason);
+    emit samplingStopped();
 }
 
 int TComPort::ReadStr(std::string& Str, int Count)

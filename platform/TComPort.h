@@ -6,6 +6,8 @@
 #include "serial/LineSettings.h"
 
 #include <QObject>
+
+class QSocketNotifier;
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -63,9 +65,6 @@ signals:
     // No more samples will arrive until the port is opened again.
     void samplingStopped();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void open();
     void close();
@@ -77,6 +76,8 @@ private:
     void watchLine();
     bool handOver(int count);
     void reportLost(const std::string& reason);
+    void notifyUiThread();
+    void onThreadNotice();
 
     std::unique_ptr<SerialDevice> device_;
     QString port_ = QStringLiteral("COM8");
@@ -102,6 +103,9 @@ private:
     bool handOverFailed_ = false;
     std::string handOverError_;
     bool stopping_ = false;
+    bool lostPending_ = false;
+    std::string lostReason_;
     std::atomic<bool> lineLost_{false};
-    unsigned session_ = 0; // tells stale events from a former connection apart
+    int notifyFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
 };

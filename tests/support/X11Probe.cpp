@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cstring>
 
@@ -199,4 +200,51 @@ unsigned long X11Probe::keysymOf(unsigned keycode)
     const unsigned long sym = perCode > 0 ? current[0] : 0;
     XFree(current);
     return sym;
+}
+
+void X11Probe::click(int x, int y)
+{
+    Display* d = dpy(display_);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
+void X11Probe::requestClose(unsigned long window)
+{
+    Display* d = dpy(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
+int X11Probe::inkWidth(int x, int y, int width, int height)
+{
+    Display* d = dpy(display_);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int first = -1, last = -1;
+    for (int col = 0; col < width; ++col) {
+        for (int row = 0; row < height; ++row) {
+            const unsigned long v = XGetPixel(image, col, row);
+            const unsigned long r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            if (r < 0x70 && g < 0x70 && b < 0x70) {
+                if (first < 0)
+                    first = col;
+                last = col;
+                break;
+            }
+        }
+    }
+    XDestroyImage(image);
+    return first < 0 ? 0 : last - first + 1;
 }

@@ -45,6 +45,13 @@ public:
     // Letters whose keys the server reports down.
     std::string lettersDown();
 
+    // A pointer click at a screen position, as a user's mouse makes it.
+    void click(int x, int y);
+    // Asks the window to close, as a window manager's close box does.
+    void requestClose(unsigned long window);
+    // Columns in the screen rectangle that hold dark (text) pixels: the ink's width.
+    int inkWidth(int x, int y, int width, int height);
+
     // Replaces the keysyms of keycode (for layout tests); keysym 0 clears it.
     void setKeysym(unsigned keycode, unsigned long keysym);
     unsigned long keysymOf(unsigned keycode);
