@@ -15,8 +15,15 @@ Display* dpy(void* d)
 }
 } // namespace
 
+// Windows come and go while the probe looks at them; a vanished one is no failure.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 X11Probe::X11Probe(const std::string& display)
 {
+    XSetErrorHandler(ignoreXErrors);
     display_ = XOpenDisplay(display.c_str());
 }
 
@@ -158,6 +165,17 @@ std::vector<X11Probe::Key> X11Probe::takeKeys()
         XNextEvent(d, &event);
         if (event.type != KeyPress && event.type != KeyRelease)
             continue;
+        // The server's auto-repeat of a held key is a release and a press with one
+        // timestamp; it is the X server typing, not the program.
+        if (event.type == KeyRelease && XEventsQueued(d, QueuedAfterReading)) {
+            XEvent next;
+            XPeekEvent(d, &next);
+            if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
+                next.xkey.time == event.xkey.time) {
+                XNextEvent(d, &next);
+                continue;
+            }
+        }
         const KeySym sym = XLookupKeysym(&event.xkey, 0);
         const char letter =
             sym >= XK_a && sym <= XK_z ? static_cast<char>('a' + (sym - XK_a)) : '?';
@@ -247,4 +265,16 @@ int X11Probe::inkWidth(int x, int y, int width, int height)
     }
     XDestroyImage(image);
     return first < 0 ? 0 : last - first + 1;
+}
+
+void X11Probe::releaseAllKeys()
+{
+    Display* d = dpy(display_);
+    char keymap[32];
+    XQueryKeymap(d, keymap);
+    for (int code = 8; code < 256; ++code) {
+        if (keymap[code / 8] & (1 << (code % 8)))
+            XTestFakeKeyEvent(d, static_cast<unsigned>(code), False, CurrentTime);
+    }
+    XSync(d, False);
 }

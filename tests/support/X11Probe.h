@@ -52,6 +52,9 @@ public:
     // Columns in the screen rectangle that hold dark (text) pixels: the ink's width.
     int inkWidth(int x, int y, int width, int height);
 
+    // Lets go of every key the server reports down (after a program was killed).
+    void releaseAllKeys();
+
     // Replaces the keysyms of keycode (for layout tests); keysym 0 clears it.
     void setKeysym(unsigned keycode, unsigned long keysym);
     unsigned long keysymOf(unsigned keycode);

@@ -1,0 +1,431 @@
+// The real kestrafin binary on a private X server, driven as a user drives it: a
+// pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
+// records the keys.
+#include "support/Pty.h"
+#include "support/StrictWarnings.h"
+#include "support/X11Probe.h"
+#include "support/XvfbServer.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string g_display;
+const int kScreenW = 1024, kScreenH = 768;
+const QPoint kOrigin((kScreenW - 362) / 2, (kScreenH - 176) / 2);
+const QPoint kConect = kOrigin + QPoint(16 + 37, 144 + 12);
+const QPoint kConfig = kOrigin + QPoint(96 + 37, 144 + 12);
+
+struct Spot
+{
+    const char* name;
+    int x, y;
+};
+const Spot kSpots[] = {{"esq", 21, 61},  {"cim", 61, 21},  {"dir", 101, 61}, {"bai", 61, 101},
+                       {"sel", 172, 96}, {"str", 236, 96}, {"A", 326, 54},   {"B", 278, 54}};
+
+QString keyText(const std::vector<X11Probe::Key>& keys)
+{
+    QStringList s;
+    for (const auto& k : keys)
+        s << QStringLiteral("%1%2").arg(k.down ? '+' : '-').arg(k.letter);
+    return s.join(' ');
+}
+
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One run of the program under test.
+class Program
+{
+public:
+    explicit Program(const QString& port, const std::string& display = g_display)
+        : probe(std::make_unique<X11Probe>(display))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(display));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
+        process.setArguments({"--port", port});
+        process.start();
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            // A failed test: the program dies without cleaning up, so its keys would
+            // auto-repeat into the next test.
+            process.kill();
+            process.waitForFinished();
+            if (probe)
+                probe->releaseAllKeys();
+        }
+    }
+
+    bool waitForWindow()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if ((window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
+                QTest::qWait(150); // first paint
+                return true;
+            }
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // The caption's ink is as wide as its text: "Conectar" and "Desconectar" differ by
+    // a whole word, so a wrong caption cannot match.
+    QString caption()
+    {
+        const int ink = probe->inkWidth(kOrigin.x() + 16 + 4, kOrigin.y() + 144 + 5, 67, 15);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        const QFontMetrics metrics(font);
+        for (const QString& text : {QStringLiteral("Desconectar"), QStringLiteral("Conectar")}) {
+            if (qAbs(metrics.boundingRect(text).width() - ink) <= 3)
+                return text;
+        }
+        return QStringLiteral("(ink %1 px)").arg(ink);
+    }
+
+    bool waitForCaption(const QString& text)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (caption() == text)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    void clickConect()
+    {
+        probe->click(kConect.x(), kConect.y());
+        QTest::qWait(50);
+        // Without a window manager a click gives the window the focus; hand it back.
+        probe->focusRecorder();
+    }
+
+    std::vector<X11Probe::Key> keysWithin(int ms, std::size_t atLeast = 1000000)
+    {
+        std::vector<X11Probe::Key> keys;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && keys.size() < atLeast) {
+            for (const auto& k : probe->takeKeys())
+                keys.push_back(k);
+            QTest::qWait(5);
+        }
+        return keys;
+    }
+
+    QString indicators()
+    {
+        QStringList green;
+        for (const Spot& s : kSpots) {
+            const std::uint32_t p = probe->pixel(kOrigin.x() + s.x, kOrigin.y() + s.y);
+            if (p == 0x008000)
+                green << s.name;
+            else if (p != 0xFF0000)
+                green << QStringLiteral("%1?%2").arg(s.name).arg(p, 6, 16, QChar('0'));
+        }
+        return green.join(' ');
+    }
+
+    bool exitsCleanly(int ms = 5000)
+    {
+        return process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+    std::unique_ptr<X11Probe> probe;
+    QProcess process;
+    unsigned long window = 0;
+};
+
+} // namespace
+
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    void aUserSession()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+
+        const X11Probe::SizeHints hints = app.probe->sizeHints(app.window);
+        QCOMPARE(QSize(hints.minWidth, hints.minHeight), QSize(362, 176));
+        QCOMPARE(QSize(hints.maxWidth, hints.maxHeight), QSize(362, 176));
+        int x, y, w, h;
+        app.probe->position(app.window, x, y, w, h);
+        QCOMPARE(QPoint(x, y), kOrigin);
+        QCOMPARE(app.indicators(), QString());
+        QCOMPARE(app.probe->pixel(kOrigin.x() + 200, kOrigin.y() + 20), 0x808080u);
+        QCOMPARE(app.caption(), QStringLiteral("Conectar"));
+
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+
+        pty.send("\xEE");
+        QCOMPARE(keyText(app.keysWithin(3000, 2)), QStringLiteral("+a +u"));
+        QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
+
+        // One write of three samples: only the first is applied.
+        pty.send("\xFE\xFF\xFF");
+        QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-u"));
+        QTRY_COMPARE(app.indicators(), QStringLiteral("A"));
+
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Conectar"));
+        QCOMPARE(app.probe->lettersDown(), std::string()); // disconnecting let go of A
+        pty.send(std::string(1, '\0'));
+        QCOMPARE(keyText(app.keysWithin(300)), QString());
+        QCOMPARE(app.indicators(), QStringLiteral("A"));
+
+        // Closed by the window manager while a button is held.
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+        pty.send("\x7F");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+r"));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(keyText(app.keysWithin(100)), QStringLiteral("-r"));
+        QCOMPARE(app.probe->lettersDown(), std::string());
+        QCOMPARE(keyText(app.keysWithin(600)), QString()); // no auto-repeat afterwards
+        QCOMPARE(app.errors(), QString());
+    }
+
+    void signalsEndItLikeClosingTheWindow_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+
+    void signalsEndItLikeClosingTheWindow()
+    {
+        QFETCH(int, signal);
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+        pty.send("\xFD");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+b"));
+        ::kill(static_cast<pid_t>(app.process.processId()), signal);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(app.probe->lettersDown(), std::string());
+        QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-b"));
+    }
+
+    void pullingTheCable()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("pad");
+        auto pty = std::make_unique<Pty>();
+        QVERIFY(QFile::link(pty->path(), link));
+        Program app(link);
+        QVERIFY(app.waitForWindow());
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+        pty->send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+
+        pty->unplug();
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+        QTest::qWait(100);
+        const double before = cpuSeconds(app.process.processId());
+        QTest::qWait(1000);
+        const double used = cpuSeconds(app.process.processId()) - before;
+        QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
+        const QString errors = app.errors();
+        QCOMPARE(errors.count('\n'), 1);
+        QVERIFY2(errors.contains(link), qPrintable(errors));
+        QCOMPARE(app.caption(), QStringLiteral("Desconectar"));
+
+        app.clickConect(); // disconnecting from a vanished device succeeds
+        QVERIFY(app.waitForCaption("Conectar"));
+
+        Pty replacement;
+        QFile::remove(link);
+        QVERIFY(QFile::link(replacement.path(), link));
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+        replacement.send("\xEF");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+u"));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(app.probe->lettersDown(), std::string());
+    }
+
+    void aPortHeldByAnotherProgram()
+    {
+        Pty pty;
+        // Close-on-exec, or the program under test would inherit the lock it must meet.
+        const int holder =
+            ::open(pty.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        app.probe->click(kConect.x(), kConect.y());
+        unsigned long box = 0;
+        QTRY_VERIFY((box = app.probe->findWindow("kestrafin")) != 0);
+        QCOMPARE(app.caption(), QStringLiteral("Conectar"));
+        app.probe->requestClose(box);
+        QTRY_COMPARE(app.probe->findWindow("kestrafin"), 0ul);
+
+        ::close(holder);
+        app.clickConect();
+        QVERIFY2(app.waitForCaption("Desconectar"), qPrintable(app.caption() + app.errors()));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(app.errors(), QString());
+    }
+
+    void junkAtFullSpeed()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+
+        std::string junk;
+        std::mt19937 random(42);
+        while (junk.size() < 1024 * 1024) {
+            const auto kind = random() % 8;
+            const std::size_t run = 1 + random() % 4096;
+            if (kind == 0)
+                junk.append(run, '\0');
+            else if (kind == 1)
+                junk.append(run, '\xFF');
+            else
+                for (std::size_t i = 0; i < run; ++i)
+                    junk.push_back(static_cast<char>(random()));
+        }
+        std::thread writer([&] { pty.send(junk); });
+
+        // The window still answers: the setup dialog opens promptly mid-flood.
+        QTest::qWait(100);
+        QElapsedTimer clicked;
+        app.probe->click(kConfig.x(), kConfig.y());
+        clicked.start();
+        unsigned long setup = 0;
+        while ((setup = app.probe->findWindow("Setup")) == 0 && clicked.elapsed() < 2000)
+            QThread::usleep(1000);
+        const qint64 answered = clicked.elapsed();
+        QVERIFY(setup != 0);
+        QVERIFY2(answered < 200, qPrintable(QString::number(answered)));
+        app.probe->requestClose(setup);
+        app.probe->focusRecorder();
+        writer.join();
+
+        QTest::qWait(300);
+        pty.send("\xEE");
+        QTest::qWait(300);
+        const auto keys = app.keysWithin(300);
+        for (const auto& k : keys)
+            QVERIFY(QByteArray("abstudlr").contains(k.letter));
+        QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
+        std::string down = app.probe->lettersDown();
+        std::sort(down.begin(), down.end());
+        QCOMPARE(down, std::string("au"));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(app.probe->lettersDown(), std::string());
+    }
+
+    void closingDuringAFlood()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            std::mt19937 random(7);
+            while (!stop) {
+                std::string chunk(115, '\0'); // 115200 baud is 11520 bytes a second
+                for (char& c : chunk)
+                    c = static_cast<char>(random());
+                pty.send(chunk);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        QTest::qWait(500);
+        QElapsedTimer t;
+        t.start();
+        app.probe->requestClose(app.window);
+        const bool clean = app.exitsCleanly(5000);
+        const qint64 took = t.elapsed();
+        stop = true;
+        writer.join();
+        QVERIFY(clean);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        app.keysWithin(100);
+        QCOMPARE(keyText(app.keysWithin(500)), QString());
+        QCOMPARE(app.probe->lettersDown(), std::string());
+    }
+
+    void theXServerGoingAway()
+    {
+        XvfbServer own;
+        std::string why;
+        QVERIFY2(own.start(why), why.c_str());
+        Pty pty;
+        Program app(pty.path(), own.display());
+        QVERIFY(app.waitForWindow());
+        app.probe.reset(); // Xlib would end this process too when the server goes
+        own.stop();
+        QVERIFY(app.process.waitForFinished(5000));
+        QVERIFY(!app.errors().trimmed().isEmpty());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why, kScreenW, kScreenH)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    g_display = server.display();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    EndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_EndToEnd.moc"
