@@ -10,9 +10,37 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+
+namespace {
+
+// --help and --version answer without a display, as on a server or in a package check.
+bool asksForTextOnly(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" ||
+            arg == "-v")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication text(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
+        parseCommandLine(QCoreApplication::arguments());
+        return 0;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "kestrafin: no X display (DISPLAY is not set); start it from a "
+                             "desktop session\n");
+        return 1;
+    }
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     // Only the message boxes carry the title: as the toolkit's display name it would be
