@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 preset=${1:-debug}
 cmake --preset "$preset"
 cmake --build --preset "$preset" --parallel "$(nproc)"
-ctest --preset "$preset" --parallel "$(nproc)"
+shift || true
+ctest --preset "$preset" --parallel "$(nproc)" "$@"
 # The code must stay as clang-format writes it.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

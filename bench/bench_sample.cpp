@@ -1,0 +1,79 @@
+// One pad sample through the handler: eight colour assignments and eight key events,
+// once into a recorder (the program's own cost) and once through XTest into a real X
+// server (what a user pays).
+#include "pad/SampleHandler.h"
+#include "platform/Keyboard.h"
+#include "platform/XTestKeyInjector.h"
+#include "support/XvfbServer.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+struct CountingPanel final : IndicatorPanel
+{
+    TColor last = 0;
+    void setIndicatorColor(Indicator, TColor color) override { last = color; }
+};
+
+struct CountingKeys final : KeyInjector
+{
+    long events = 0;
+    void inject(char, bool) override { ++events; }
+};
+
+struct OneByte final : SampleSource
+{
+    char byte = 0;
+    int ReadStr(std::string& Str, int) override
+    {
+        Str.assign(1, byte);
+        return 1;
+    }
+};
+
+void BM_SampleIntoRecorder(benchmark::State& state)
+{
+    CountingKeys keys;
+    keyboard::install(&keys);
+    CountingPanel panel;
+    OneByte source;
+    for (auto _ : state) {
+        source.byte = static_cast<char>(source.byte == '\xFE' ? '\xFF' : '\xFE');
+        handleReceivedBytes(source, 1, panel);
+        benchmark::DoNotOptimize(panel.last);
+    }
+    keyboard::install(nullptr);
+    state.counters["key events/s"] =
+        benchmark::Counter(static_cast<double>(keys.events), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SampleIntoRecorder);
+
+void BM_SampleThroughXTest(benchmark::State& state)
+{
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    auto injector = XTestKeyInjector::open(server.display().c_str(), why);
+    if (!injector) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    keyboard::install(injector.get());
+    CountingPanel panel;
+    OneByte source;
+    for (auto _ : state) {
+        source.byte = static_cast<char>(source.byte == '\xFE' ? '\xFF' : '\xFE');
+        handleReceivedBytes(source, 1, panel);
+    }
+    keyboard::install(nullptr);
+}
+BENCHMARK(BM_SampleThroughXTest)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
