@@ -9,10 +9,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <pwd.h>
 #include <random>
 #include <sys/file.h>
 #include <thread>
@@ -56,15 +58,24 @@ double cpuSeconds(qint64 pid)
 class Program
 {
 public:
-    explicit Program(const QString& port, const std::string& display = g_display)
+    explicit Program(const QString& port, const std::string& display = g_display,
+                     const QStringList& runAs = {}, const QString& runtimeDir = {})
         : probe(std::make_unique<X11Probe>(display))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", QString::fromStdString(display));
         env.insert("QT_QPA_PLATFORM", "xcb");
+        if (!runtimeDir.isEmpty())
+            env.insert("XDG_RUNTIME_DIR", runtimeDir);
         process.setProcessEnvironment(env);
-        process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
-        process.setArguments({"--port", port});
+        const QStringList arguments{"--port", port};
+        if (runAs.isEmpty()) {
+            process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
+            process.setArguments(arguments);
+        } else {
+            process.setProgram(runAs.first());
+            process.setArguments(runAs.mid(1) + QStringList{KESTRAFIN_BINARY} + arguments);
+        }
         process.start();
     }
     ~Program()
@@ -160,7 +171,13 @@ public:
                process.exitCode() == 0;
     }
 
-    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    // Everything the program has written to standard error so far.
+    QString errors()
+    {
+        stderrText += QString::fromLocal8Bit(process.readAllStandardError());
+        return stderrText;
+    }
+    QString stderrText;
 
     std::unique_ptr<X11Probe> probe;
     QProcess process;
@@ -310,6 +327,32 @@ private slots:
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
         QCOMPARE(app.errors(), QString());
+    }
+
+    void aPortWithoutPermission()
+    {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !nobody || QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("needs root, a 'nobody' user and setpriv to run the program unprivileged");
+        QTemporaryDir runtime;
+        QVERIFY(::chown(runtime.path().toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid) ==
+                0);
+        Pty pty; // owned by root, group tty, mode 0620
+        Program app(pty.path(), g_display,
+                    {"setpriv", QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                     QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups"},
+                    runtime.path());
+        QVERIFY(app.waitForWindow());
+        app.probe->click(kConect.x(), kConect.y());
+        unsigned long box = 0;
+        QTRY_VERIFY((box = app.probe->findWindow("kestrafin")) != 0);
+        QCOMPARE(app.caption(), QStringLiteral("Conectar"));
+        QTRY_VERIFY2(app.errors().contains(pty.path() + ": permission denied; join the group"),
+                     qPrintable(app.errors()));
+        app.probe->requestClose(box);
+        QTRY_COMPARE(app.probe->findWindow("kestrafin"), 0ul);
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
     }
 
     void junkAtFullSpeed()
