@@ -13,6 +13,8 @@ for f in bin/kestrafin share/applications/org.orrendal.Kestrafin.desktop \
 done
 file "$prefix/share/icons/hicolor/32x32/apps/kestrafin.png" | grep -q '32 x 32'
 desktop-file-validate "$prefix/share/applications/org.orrendal.Kestrafin.desktop"
+# The window's WM_CLASS is "kestrafin" (checked on a real X server by tst_EndToEnd).
+grep -qx "StartupWMClass=kestrafin" "$prefix/share/applications/org.orrendal.Kestrafin.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.orrendal.Kestrafin.metainfo.xml"
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/kestrafin.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }

@@ -199,6 +199,8 @@ private slots:
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
 
+        // The desktop entry's StartupWMClass is what lets a taskbar find this window.
+        QCOMPARE(app.probe->wmClass(app.window), std::string("kestrafin.kestrafin"));
         const X11Probe::SizeHints hints = app.probe->sizeHints(app.window);
         QCOMPARE(QSize(hints.minWidth, hints.minHeight), QSize(362, 176));
         QCOMPARE(QSize(hints.maxWidth, hints.maxHeight), QSize(362, 176));

@@ -81,6 +81,19 @@ std::string X11Probe::netWmName(unsigned long window)
     return result;
 }
 
+std::string X11Probe::wmClass(unsigned long window)
+{
+    XClassHint hint{};
+    std::string result;
+    if (XGetClassHint(dpy(display_), window, &hint)) {
+        result = std::string(hint.res_name ? hint.res_name : "") + "." +
+                 (hint.res_class ? hint.res_class : "");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return result;
+}
+
 X11Probe::SizeHints X11Probe::sizeHints(unsigned long window)
 {
     XSizeHints hints{};

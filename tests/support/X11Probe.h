@@ -32,6 +32,8 @@ public:
     std::string wmName(unsigned long window);
     std::string netWmName(unsigned long window);
     SizeHints sizeHints(unsigned long window);
+    // WM_CLASS as "instance.class".
+    std::string wmClass(unsigned long window);
     // MWM hints: functions and decorations words, or {-1, -1} when absent.
     std::pair<long, long> motifHints(unsigned long window);
     void position(unsigned long window, int& x, int& y, int& width, int& height);
