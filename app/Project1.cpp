@@ -8,6 +8,7 @@
 #include "platform/XTestKeyInjector.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -53,6 +54,14 @@ int main(int argc, char* argv[])
     if (!injector)
         std::fprintf(stderr, "kestrafin: %s; pad buttons will not be sent as keys\n", why.c_str());
     keyboard::install(injector.get());
+    // A layout change reaches the injector's own connection; look at it only then.
+    std::unique_ptr<QSocketNotifier> layoutWatch;
+    if (injector) {
+        layoutWatch =
+            std::make_unique<QSocketNotifier>(injector->connectionNumber(), QSocketNotifier::Read);
+        QObject::connect(layoutWatch.get(), &QSocketNotifier::activated, layoutWatch.get(),
+                         [&injector] { injector->handlePendingEvents(); });
+    }
 
     int result = 0;
     {
@@ -71,6 +80,7 @@ int main(int argc, char* argv[])
         result = application.exec();
     }
     // The window and its port are gone: nothing can press a key any more.
+    layoutWatch.reset();
     keyboard::install(nullptr);
     return result;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -280,7 +279,6 @@ void TComPort::stopThread(bool runWaiting)
 
 void TComPort::watchLine()
 {
-    pollfd fds[2] = {{device_->waitHandle(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     // Edge-triggered so that bytes the handler leaves unread raise no new event until
     // more arrive, and a hung-up device reports once instead of for ever.
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -294,8 +292,8 @@ void TComPort::watchLine()
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.u32 = 1;
-    if (epoll_ctl(epoll, EPOLL_CTL_ADD, fds[0].fd, &line) != 0 ||
-        epoll_ctl(epoll, EPOLL_CTL_ADD, fds[1].fd, &wake) != 0) {
+    if (epoll_ctl(epoll, EPOLL_CTL_ADD, device_->waitHandle(), &line) != 0 ||
+        epoll_ctl(epoll, EPOLL_CTL_ADD, wakeFd_, &wake) != 0) {
         const int error = errno;
         ::close(epoll);
         reportLost(std::string("cannot wait for the device: ") + std::strerror(error));

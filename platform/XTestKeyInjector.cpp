@@ -42,16 +42,25 @@ XTestKeyInjector::~XTestKeyInjector()
     XCloseDisplay(display_);
 }
 
-void XTestKeyInjector::refreshLayoutIfChanged()
+int XTestKeyInjector::connectionNumber() const
+{
+    return ConnectionNumber(display_);
+}
+
+void XTestKeyInjector::handlePendingEvents()
 {
     // Reads what the server has sent without blocking; only mapping changes matter.
-    while (XEventsQueued(display_, QueuedAfterReading) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
-            keycodes_.fill(0);
-        }
+    while (XEventsQueued(display_, QueuedAfterReading) > 0)
+        handleQueuedEvent();
+}
+
+void XTestKeyInjector::handleQueuedEvent()
+{
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        keycodes_.fill(0);
     }
 }
 
@@ -72,7 +81,10 @@ void XTestKeyInjector::inject(char letter, bool down)
 {
     if (letter < 'a' || letter > 'z')
         return;
-    refreshLayoutIfChanged();
+    // What an earlier call read but did not handle yet; asking the socket is the job of
+    // handlePendingEvents, so a key event costs no extra system call.
+    while (XEventsQueued(display_, QueuedAlready) > 0)
+        handleQueuedEvent();
     XTestFakeKeyEvent(display_, keycodeFor(letter), down ? True : False, CurrentTime);
     XFlush(display_);
 }

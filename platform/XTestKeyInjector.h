@@ -23,12 +23,17 @@ public:
 
     void inject(char letter, bool down) override;
 
+    // The connection's descriptor: it turns readable when the server sends something,
+    // such as a changed keyboard layout. Then call handlePendingEvents.
+    int connectionNumber() const;
+    void handlePendingEvents();
+
     // The keycode used for a letter under the current layout (for tests).
     unsigned keycodeFor(char letter);
 
 private:
     explicit XTestKeyInjector(_XDisplay* display);
-    void refreshLayoutIfChanged();
+    void handleQueuedEvent();
 
     _XDisplay* display_;
     std::array<unsigned char, 26> keycodes_{}; // 0: not looked up yet

@@ -357,6 +357,34 @@ private slots:
         QVERIFY(app.exitsCleanly());
     }
 
+    void aLayoutChangeIsFollowed()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        app.clickConect();
+        QVERIFY(app.waitForCaption("Desconectar"));
+        pty.send("\xFF"); // the program now knows where the keys are
+        QTest::qWait(200);
+        // 'a' moves to another key: a program still using the old keycode would send a
+        // key that now types nothing.
+        const unsigned usA = 38, spare = 97;
+        const unsigned long savedA = app.probe->keysymOf(usA);
+        const unsigned long savedSpare = app.probe->keysymOf(spare);
+        app.probe->setKeysym(usA, 0);
+        app.probe->setKeysym(spare, 'a');
+        QTest::qWait(100);
+        pty.send("\xFE");
+        const QString seen = keyText(app.keysWithin(3000, 1));
+        pty.send("\xFF");
+        app.keysWithin(500, 1);
+        app.probe->setKeysym(usA, savedA);
+        app.probe->setKeysym(spare, savedSpare);
+        QCOMPARE(seen, QStringLiteral("+a"));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+    }
+
     void junkAtFullSpeed()
     {
         Pty pty;

@@ -150,12 +150,12 @@ private slots:
         // A layout with 'a' on another key: the next event uses that key.
         probe.setKeysym(usA, 0);
         probe.setKeysym(spare, 'a');
-        injector_->inject('a', false);
+        injector_->handlePendingEvents();
         QCOMPARE(injector_->keycodeFor('a'), spare);
 
         // A layout with no 'a' at all: the key where a US keyboard has it.
         probe.setKeysym(spare, 0);
-        injector_->inject('a', false);
+        injector_->handlePendingEvents();
         QCOMPARE(injector_->keycodeFor('a'), usA);
 
         probe.setKeysym(usA, savedA);

@@ -176,6 +176,8 @@ std::vector<X11Probe::Key> X11Probe::takeKeys()
     while (XPending(d)) {
         XEvent event;
         XNextEvent(d, &event);
+        if (event.type == MappingNotify)
+            XRefreshKeyboardMapping(&event.xmapping);
         if (event.type != KeyPress && event.type != KeyRelease)
             continue;
         // The server's auto-repeat of a held key is a release and a press with one
