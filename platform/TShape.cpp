@@ -1,6 +1,7 @@
 #include "platform/TShape.h"
 
 #include "platform/QtColor.h"
+#include "platform/RepaintPacer.h"
 
 #include <QPainter>
 
@@ -19,7 +20,7 @@ void TShape::setBrushColor(TColor color)
     if (color == brush_)
         return;
     brush_ = color;
-    update();
+    RepaintPacer::update(this);
 }
 
 void TShape::paintEvent(QPaintEvent*)

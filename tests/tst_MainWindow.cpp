@@ -235,6 +235,32 @@ private slots:
         QCOMPARE(form->A->brushColor(), clGreen);
     }
 
+    // A flood of changes is painted once per frame, and the last colour always shows.
+    void aBurstOfChangesPaintsOncePerFrame()
+    {
+        std::unique_ptr<TForm1> form(makeForm());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::qWait(50);
+        const int before = form->A->paintCount();
+        QElapsedTimer burst;
+        burst.start();
+        int changes = 0;
+        while (burst.elapsed() < 10) { // well inside one frame
+            form->A->setBrushColor(changes++ % 2 ? clRed : clGreen);
+            QCoreApplication::processEvents();
+        }
+        form->A->setBrushColor(clGreen);
+        QTRY_VERIFY(form->A->paintCount() > before);
+        QTest::qWait(3 * 16);
+        QVERIFY2(form->A->paintCount() - before <= 3,
+                 qPrintable(QStringLiteral("%1 paints for %2 changes")
+                                .arg(form->A->paintCount() - before)
+                                .arg(changes)));
+        QImage shown = form->grab().toImage();
+        QCOMPARE(shown.pixelColor(326, 54), toQColor(clGreen));
+    }
+
     void clickErrorsShowOneBoxAndTheLoopGoesOn()
     {
         setApplicationTitle(QStringLiteral("kestrafin"));

@@ -1,0 +1,535 @@
+// Measures kestrafin side by side with the script a user would write instead, on one
+// private X server and fresh pseudo-terminals, and with the floor: the same eight
+// XTest events sent straight to the recorder. Prints one table and writes it as JSON.
+// It reports figures; it never asserts.
+#include "support/XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <dirent.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <pty.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC
+
+double micros(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// A native X client that holds the focus and stamps each key event as it reads it.
+class Recorder
+{
+public:
+    explicit Recorder(const std::string& displayName)
+    {
+        display_ = XOpenDisplay(displayName.c_str());
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0,
+                                      0, 0);
+        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Recorder()
+    {
+        // A client message to itself ends the blocking read.
+        Display* other = XOpenDisplay(DisplayString(display_));
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window_;
+        e.xclient.format = 32;
+        XSendEvent(other, window_, False, NoEventMask, &e);
+        XFlush(other);
+        thread_.join();
+        XCloseDisplay(other);
+        XCloseDisplay(display_);
+    }
+
+    void focus(Display* from)
+    {
+        XSetInputFocus(from, window_, RevertToParent, CurrentTime);
+        XSync(from, False);
+    }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+    }
+
+    // The stamp of the next key event, or nothing within timeout.
+    std::optional<Clock::time_point> next(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!ready_.wait_for(lock, timeout, [this] { return !events_.empty(); }))
+            return std::nullopt;
+        const Clock::time_point t = events_.front();
+        events_.pop_front();
+        return t;
+    }
+
+    long count() const { return total_; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            const Clock::time_point now = Clock::now();
+            if (event.type == ClientMessage)
+                return;
+            if (event.type != KeyPress && event.type != KeyRelease)
+                continue;
+            ++total_;
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back(now);
+            ready_.notify_one();
+        }
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Clock::time_point> events_;
+    std::atomic<long> total_{0};
+};
+
+struct PtyPair
+{
+    int master = -1;
+    std::string path;
+    PtyPair()
+    {
+        int slave = -1;
+        char name[128] = {};
+        openpty(&master, &slave, name, nullptr, nullptr);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        close(slave);
+        path = name;
+    }
+    ~PtyPair() { close(master); }
+    void send(const void* data, size_t n) const
+    {
+        const char* p = static_cast<const char*>(data);
+        while (n > 0) {
+            const ssize_t w = write(master, p, n);
+            if (w <= 0)
+                return;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+};
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& displayName)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", displayName.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+struct Usage
+{
+    double cpu = 0;   // seconds, all threads
+    long switches = 0; // voluntary and involuntary, all threads
+};
+
+Usage usage(pid_t pid)
+{
+    Usage u;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string f;
+    for (int i = 0; i < 13 && fields >> f; ++i) {
+        if (i == 11 || i == 12)
+            u.cpu += std::stod(f) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    DIR* dir = opendir(tasks.c_str());
+    while (const dirent* task = dir ? readdir(dir) : nullptr) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + task->d_name + "/status");
+        while (std::getline(status, line)) {
+            if (line.find("ctxt_switches:") != std::string::npos)
+                u.switches += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    if (dir)
+        closedir(dir);
+    return u;
+}
+
+std::map<std::string, double> memory(pid_t pid)
+{
+    std::map<std::string, double> m;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        for (const char* key : {"VmRSS", "VmHWM", "RssAnon"}) {
+            if (line.rfind(std::string(key) + ":", 0) == 0)
+                m[key] = std::stod(line.substr(line.find(':') + 1)) / 1024.0; // MB
+        }
+    }
+    return m;
+}
+
+struct Percentiles
+{
+    double p50 = 0, p90 = 0, p99 = 0, max = 0;
+    int lost = 0;
+};
+
+Percentiles percentiles(std::vector<double> v, int lost)
+{
+    Percentiles p;
+    p.lost = lost;
+    if (v.empty())
+        return p;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+    p.p50 = at(0.50);
+    p.p90 = at(0.90);
+    p.p99 = at(0.99);
+    p.max = v.back();
+    return p;
+}
+
+class Bench
+{
+public:
+    Bench(std::string displayName, std::string kestrafin, std::string baseline, std::string bare)
+        : display_(std::move(displayName)), kestrafin_(std::move(kestrafin)),
+          baseline_(std::move(baseline)), bare_(std::move(bare))
+    {
+        x_ = XOpenDisplay(display_.c_str());
+        XAutoRepeatOff(x_); // a held key must not add events of the server's own
+        XSync(x_, False);
+        recorder_ = std::make_unique<Recorder>(display_);
+        recorder_->focus(x_);
+        const KeySym letters[] = {XK_a, XK_b, XK_s, XK_t, XK_u, XK_d, XK_l, XK_r};
+        for (KeySym s : letters)
+            keycodes_.push_back(XKeysymToKeycode(x_, s));
+    }
+    ~Bench()
+    {
+        recorder_.reset();
+        XCloseDisplay(x_);
+    }
+
+    // Starts a subject on a fresh pty and waits until it reads the line.
+    pid_t start(const std::string& who, const PtyPair& pty)
+    {
+        pid_t pid = -1;
+        if (who == "kestrafin") {
+            pid = spawn({kestrafin_, "--port", pty.path}, display_);
+            waitForMappedWindow();
+            // Click "Conectar" (the window is centred on the 1024x768 screen).
+            const int x = (1024 - 362) / 2 + 16 + 37, y = (768 - 176) / 2 + 144 + 12;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+            XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+            XSync(x_, False);
+        } else {
+            pid = spawn({"/usr/bin/python3", baseline_, pty.path}, display_);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        recorder_->focus(x_);
+        return pid;
+    }
+
+    // From the byte written at the far end to the first key event at the recorder.
+    Percentiles latency(const std::string& who, const PtyPair* pty, int samples)
+    {
+        std::vector<double> v;
+        int lost = 0;
+        const auto byteTime = std::chrono::microseconds(1042); // one byte at 9600 8N1
+        for (int i = 0; i < samples; ++i) {
+            const unsigned char sample = i % 2 ? 0xFF : 0xFE; // A toggles every time
+            recorder_->clear();
+            const Clock::time_point sent = Clock::now();
+            if (pty) {
+                pty->send(&sample, 1);
+            } else {
+                injectDirectly(sample);
+            }
+            const auto seen = recorder_->next(std::chrono::milliseconds(500));
+            if (seen)
+                v.push_back(micros(*seen - sent));
+            else
+                ++lost;
+            std::this_thread::sleep_until(sent + std::max<Clock::duration>(
+                                                     byteTime, Clock::now() - sent +
+                                                                   std::chrono::microseconds(300)));
+        }
+        (void)who;
+        return percentiles(v, lost);
+    }
+
+    void injectDirectly(unsigned char sample)
+    {
+        for (std::size_t i = 0; i < keycodes_.size(); ++i) {
+            const bool pressed = (sample & (1u << i)) == 0;
+            XTestFakeKeyEvent(x_, keycodes_[i], pressed ? True : False, CurrentTime);
+            XFlush(x_);
+        }
+    }
+
+    std::pair<double, double> idle(pid_t pid, int seconds)
+    {
+        const Usage a = usage(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const Usage b = usage(pid);
+        return {b.cpu - a.cpu, static_cast<double>(b.switches - a.switches) / seconds};
+    }
+
+    struct Flood
+    {
+        double cpuPercent = 0;
+        long keyEvents = 0;
+        double toggleBefore = 0, toggleAfter = 0;
+    };
+
+    Flood flood(pid_t pid, const PtyPair& pty, int seconds)
+    {
+        Flood f;
+        f.toggleBefore = latency("", &pty, 40).p50;
+        const long eventsBefore = recorder_->count();
+        const Usage a = usage(pid);
+        const Clock::time_point start = Clock::now();
+        std::mt19937 random(1);
+        unsigned char chunk[115]; // 115200 baud is 11520 bytes a second
+        while (Clock::now() - start < std::chrono::seconds(seconds)) {
+            for (unsigned char& c : chunk)
+                c = static_cast<unsigned char>(random());
+            pty.send(chunk, sizeof chunk);
+            std::this_thread::sleep_until(start + (Clock::now() - start) / 10000 * 10000 +
+                                          std::chrono::milliseconds(10));
+        }
+        const Usage b = usage(pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        f.cpuPercent = 100.0 * (b.cpu - a.cpu) / wall;
+        f.keyEvents = recorder_->count() - eventsBefore;
+        // Leave A released, then see whether a backlog delays the next toggle.
+        const unsigned char up = 0xFF;
+        pty.send(&up, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        f.toggleAfter = latency("", &pty, 40).p50;
+        return f;
+    }
+
+    struct Start
+    {
+        double mapMs = 0;
+        std::map<std::string, double> mb;
+    };
+
+    Start startup(const std::vector<std::string>& argv, int runs)
+    {
+        std::vector<double> times;
+        Start s;
+        for (int i = 0; i < runs; ++i) {
+            Display* watch = XOpenDisplay(display_.c_str());
+            XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+            XSync(watch, False);
+            const Clock::time_point t0 = Clock::now();
+            const pid_t pid = spawn(argv, display_);
+            XEvent e;
+            do
+                XNextEvent(watch, &e);
+            while (e.type != MapNotify);
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            XCloseDisplay(watch);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (i == runs - 1)
+                s.mb = memory(pid);
+            stop(pid);
+        }
+        std::sort(times.begin(), times.end());
+        s.mapMs = times[times.size() / 2];
+        return s;
+    }
+
+    std::string kestrafinPath() const { return kestrafin_; }
+    std::string barePath() const { return bare_; }
+
+private:
+    void waitForMappedWindow()
+    {
+        Display* watch = XOpenDisplay(display_.c_str());
+        XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+        XSync(watch, False);
+        XEvent e;
+        do
+            XNextEvent(watch, &e);
+        while (e.type != MapNotify);
+        XCloseDisplay(watch);
+    }
+
+    std::string display_, kestrafin_, baseline_, bare_;
+    Display* x_ = nullptr;
+    std::unique_ptr<Recorder> recorder_;
+    std::vector<KeyCode> keycodes_;
+};
+
+std::string arg(int argc, char** argv, const std::string& name, const std::string& fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i] == name)
+            return argv[i + 1];
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string kestrafin = arg(argc, argv, "--kestrafin", "kestrafin");
+    const std::string baseline = arg(argc, argv, "--baseline", "bench/baseline_pad.py");
+    const std::string bare = arg(argc, argv, "--bare", "bare_window");
+    const std::string json = arg(argc, argv, "--json", "bench-results.json");
+    const int samples = std::stoi(arg(argc, argv, "--samples", "1000"));
+    const int seconds = std::stoi(arg(argc, argv, "--seconds", "10"));
+
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why)) {
+        std::fprintf(stderr, "padbench: %s\n", why.c_str());
+        return 1;
+    }
+    Bench bench(server.display(), kestrafin, baseline, bare);
+
+    struct Row
+    {
+        Percentiles latency;
+        double idleCpu = 0, idleWakeups = 0;
+        Bench::Flood flood;
+    };
+    std::map<std::string, Row> rows;
+    rows["floor"].latency = bench.latency("floor", nullptr, samples);
+    for (const std::string who : {"kestrafin", "baseline"}) {
+        PtyPair pty;
+        const pid_t pid = bench.start(who, pty);
+        Row& r = rows[who];
+        r.latency = bench.latency(who, &pty, samples);
+        std::tie(r.idleCpu, r.idleWakeups) = bench.idle(pid, seconds);
+        r.flood = bench.flood(pid, pty, seconds);
+        stop(pid);
+    }
+    const Bench::Start kStart = bench.startup({kestrafin}, 5);
+    const Bench::Start bareStart = bench.startup({bare}, 5);
+
+    const Percentiles& f = rows["floor"].latency;
+    std::printf("\nlatency, byte written -> first key event at the recorder (%d samples, us)\n",
+                samples);
+    std::printf("%-10s %8s %8s %8s %8s %6s %14s %14s\n", "", "p50", "p90", "p99", "max", "lost",
+                "p50-floor", "p99-floor");
+    for (const std::string who : {"floor", "kestrafin", "baseline"}) {
+        const Percentiles& p = rows[who].latency;
+        std::printf("%-10s %8.0f %8.0f %8.0f %8.0f %6d %14.0f %14.0f\n", who.c_str(), p.p50,
+                    p.p90, p.p99, p.max, p.lost, p.p50 - f.p50, p.p99 - f.p99);
+    }
+    std::printf("\nidle %d s with the port open, and a %d s flood at 115200 baud's byte rate\n",
+                seconds, seconds);
+    std::printf("%-10s %10s %12s %10s %12s %14s %14s\n", "", "idle CPU s", "wakeups/s",
+                "flood CPU%", "key events", "toggle before", "toggle after");
+    for (const std::string who : {"kestrafin", "baseline"}) {
+        const Row& r = rows[who];
+        std::printf("%-10s %10.3f %12.1f %10.1f %12ld %14.0f %14.0f\n", who.c_str(), r.idleCpu,
+                    r.idleWakeups, r.flood.cpuPercent, r.flood.keyEvents, r.flood.toggleBefore,
+                    r.flood.toggleAfter);
+    }
+    std::printf("\nstart-up (exec -> window mapped, median of 5) and memory after 1 s (MB)\n");
+    std::printf("%-12s %10s %8s %8s %8s\n", "", "map ms", "RSS", "peak", "anon");
+    for (const auto& [name, s] : {std::pair{"kestrafin", kStart}, std::pair{"bare Qt", bareStart}}) {
+        std::printf("%-12s %10.1f %8.1f %8.1f %8.1f\n", name, s.mapMs, s.mb.at("VmRSS"),
+                    s.mb.at("VmHWM"), s.mb.at("RssAnon"));
+    }
+
+    std::ofstream out(json);
+    out << "{\n  \"samples\": " << samples << ",\n  \"latency_us\": {";
+    bool first = true;
+    for (const std::string who : {"floor", "kestrafin", "baseline"}) {
+        const Percentiles& p = rows[who].latency;
+        out << (first ? "" : ",") << "\n    \"" << who << "\": {\"p50\": " << p.p50
+            << ", \"p90\": " << p.p90 << ", \"p99\": " << p.p99 << ", \"max\": " << p.max
+            << ", \"lost\": " << p.lost << "}";
+        first = false;
+    }
+    out << "\n  },\n  \"idle_and_flood\": {";
+    first = true;
+    for (const std::string who : {"kestrafin", "baseline"}) {
+        const Row& r = rows[who];
+        out << (first ? "" : ",") << "\n    \"" << who << "\": {\"idle_cpu_s\": " << r.idleCpu
+            << ", \"idle_wakeups_per_s\": " << r.idleWakeups
+            << ", \"flood_cpu_percent\": " << r.flood.cpuPercent
+            << ", \"flood_key_events\": " << r.flood.keyEvents
+            << ", \"toggle_before_us\": " << r.flood.toggleBefore
+            << ", \"toggle_after_us\": " << r.flood.toggleAfter << "}";
+        first = false;
+    }
+    out << "\n  },\n  \"startup\": {";
+    first = true;
+    for (const auto& [name, s] : {std::pair{"kestrafin", kStart}, std::pair{"bare_qt", bareStart}}) {
+        out << (first ? "" : ",") << "\n    \"" << name << "\": {\"map_ms\": " << s.mapMs
+            << ", \"rss_mb\": " << s.mb.at("VmRSS") << ", \"peak_rss_mb\": " << s.mb.at("VmHWM")
+            << ", \"anon_mb\": " << s.mb.at("RssAnon") << "}";
+        first = false;
+    }
+    out << "\n  }\n}\n";
+    std::printf("\nwritten: %s\n", json.c_str());
+    return 0;
+}

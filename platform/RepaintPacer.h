@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWidget;
+
+// Repaints a window's widgets at most once per frame. An isolated change paints at
+// once; a flood of changes (a pad streaming at full line speed) is painted once per
+// frame instead of once per sample, which no screen could show anyway. Nothing is
+// armed while nothing changes.
+class RepaintPacer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kFrameMs = 16;
+
+    // Marks widget for repainting through the pacer of its window.
+    static void update(QWidget* widget);
+
+private:
+    explicit RepaintPacer(QObject* window);
+    void request(QWidget* widget);
+    void flush();
+
+    QList<QPointer<QWidget>> pending_;
+    QElapsedTimer sinceFlush_;
+    QTimer timer_;
+};
