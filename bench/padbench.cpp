@@ -14,11 +14,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -51,8 +51,8 @@ public:
     explicit Recorder(const std::string& displayName)
     {
         display_ = XOpenDisplay(displayName.c_str());
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0,
-                                      0, 0);
+        window_ =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0, 0, 0);
         XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
         XMapWindow(display_, window_);
         XSync(display_, False);
@@ -179,7 +179,7 @@ void stop(pid_t pid)
 
 struct Usage
 {
-    double cpu = 0;   // seconds, all threads
+    double cpu = 0;    // seconds, all threads
     long switches = 0; // voluntary and involuntary, all threads
 };
 
@@ -229,7 +229,30 @@ struct Percentiles
 {
     double p50 = 0, p90 = 0, p99 = 0, max = 0;
     int lost = 0;
+    std::vector<double> p99s; // one per run: the tail is machine noise, so show its spread
 };
+
+// The median run's figures; max and lost over all runs.
+Percentiles combine(std::vector<Percentiles> runs)
+{
+    Percentiles c;
+    auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const Percentiles& r : runs)
+            v.push_back(field(r));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    c.p50 = median([](const Percentiles& r) { return r.p50; });
+    c.p90 = median([](const Percentiles& r) { return r.p90; });
+    c.p99 = median([](const Percentiles& r) { return r.p99; });
+    for (const Percentiles& r : runs) {
+        c.max = std::max(c.max, r.max);
+        c.lost += r.lost;
+        c.p99s.push_back(r.p99);
+    }
+    return c;
+}
 
 Percentiles percentiles(std::vector<double> v, int lost)
 {
@@ -238,7 +261,9 @@ Percentiles percentiles(std::vector<double> v, int lost)
     if (v.empty())
         return p;
     std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+    auto at = [&](double q) {
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))];
+    };
     p.p50 = at(0.50);
     p.p90 = at(0.90);
     p.p99 = at(0.99);
@@ -291,7 +316,7 @@ public:
     }
 
     // From the byte written at the far end to the first key event at the recorder.
-    Percentiles latency(const std::string& who, const PtyPair* pty, int samples)
+    Percentiles latency(const PtyPair* pty, int samples)
     {
         std::vector<double> v;
         int lost = 0;
@@ -310,11 +335,10 @@ public:
                 v.push_back(micros(*seen - sent));
             else
                 ++lost;
-            std::this_thread::sleep_until(sent + std::max<Clock::duration>(
-                                                     byteTime, Clock::now() - sent +
-                                                                   std::chrono::microseconds(300)));
+            std::this_thread::sleep_until(
+                sent + std::max<Clock::duration>(byteTime, Clock::now() - sent +
+                                                               std::chrono::microseconds(300)));
         }
-        (void)who;
         return percentiles(v, lost);
     }
 
@@ -329,6 +353,8 @@ public:
 
     std::pair<double, double> idle(pid_t pid, int seconds)
     {
+        // Let the last sample's paint and key events settle first.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const Usage a = usage(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usage(pid);
@@ -345,7 +371,7 @@ public:
     Flood flood(pid_t pid, const PtyPair& pty, int seconds)
     {
         Flood f;
-        f.toggleBefore = latency("", &pty, 40).p50;
+        f.toggleBefore = latency(&pty, 40).p50;
         const long eventsBefore = recorder_->count();
         const Usage a = usage(pid);
         const Clock::time_point start = Clock::now();
@@ -366,7 +392,7 @@ public:
         const unsigned char up = 0xFF;
         pty.send(&up, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        f.toggleAfter = latency("", &pty, 40).p50;
+        f.toggleAfter = latency(&pty, 40).p50;
         return f;
     }
 
@@ -443,6 +469,7 @@ int main(int argc, char** argv)
     const std::string json = arg(argc, argv, "--json", "bench-results.json");
     const int samples = std::stoi(arg(argc, argv, "--samples", "1000"));
     const int seconds = std::stoi(arg(argc, argv, "--seconds", "10"));
+    const int runs = std::max(1, std::stoi(arg(argc, argv, "--runs", "3")));
 
     XvfbServer server;
     std::string why;
@@ -459,12 +486,18 @@ int main(int argc, char** argv)
         Bench::Flood flood;
     };
     std::map<std::string, Row> rows;
-    rows["floor"].latency = bench.latency("floor", nullptr, samples);
+    std::vector<Percentiles> floorRuns;
+    for (int run = 0; run < runs; ++run)
+        floorRuns.push_back(bench.latency(nullptr, samples));
+    rows["floor"].latency = combine(floorRuns);
     for (const std::string who : {"kestrafin", "baseline"}) {
         PtyPair pty;
         const pid_t pid = bench.start(who, pty);
         Row& r = rows[who];
-        r.latency = bench.latency(who, &pty, samples);
+        std::vector<Percentiles> latencyRuns;
+        for (int run = 0; run < runs; ++run)
+            latencyRuns.push_back(bench.latency(&pty, samples));
+        r.latency = combine(latencyRuns);
         std::tie(r.idleCpu, r.idleWakeups) = bench.idle(pid, seconds);
         r.flood = bench.flood(pid, pty, seconds);
         stop(pid);
@@ -473,14 +506,18 @@ int main(int argc, char** argv)
     const Bench::Start bareStart = bench.startup({bare}, 5);
 
     const Percentiles& f = rows["floor"].latency;
-    std::printf("\nlatency, byte written -> first key event at the recorder (%d samples, us)\n",
-                samples);
-    std::printf("%-10s %8s %8s %8s %8s %6s %14s %14s\n", "", "p50", "p90", "p99", "max", "lost",
-                "p50-floor", "p99-floor");
+    std::printf("\nlatency, byte written -> first key event at the recorder (us; median of %d "
+                "runs of %d samples)\n",
+                runs, samples);
+    std::printf("%-10s %8s %8s %8s %8s %6s %10s %10s  %s\n", "", "p50", "p90", "p99", "max", "lost",
+                "p50-floor", "p99-floor", "p99 of each run");
     for (const std::string who : {"floor", "kestrafin", "baseline"}) {
         const Percentiles& p = rows[who].latency;
-        std::printf("%-10s %8.0f %8.0f %8.0f %8.0f %6d %14.0f %14.0f\n", who.c_str(), p.p50,
-                    p.p90, p.p99, p.max, p.lost, p.p50 - f.p50, p.p99 - f.p99);
+        std::string each;
+        for (double v : p.p99s)
+            each += std::to_string(static_cast<long>(v)) + " ";
+        std::printf("%-10s %8.0f %8.0f %8.0f %8.0f %6d %10.0f %10.0f  %s\n", who.c_str(), p.p50,
+                    p.p90, p.p99, p.max, p.lost, p.p50 - f.p50, p.p99 - f.p99, each.c_str());
     }
     std::printf("\nidle %d s with the port open, and a %d s flood at 115200 baud's byte rate\n",
                 seconds, seconds);
@@ -494,19 +531,23 @@ int main(int argc, char** argv)
     }
     std::printf("\nstart-up (exec -> window mapped, median of 5) and memory after 1 s (MB)\n");
     std::printf("%-12s %10s %8s %8s %8s\n", "", "map ms", "RSS", "peak", "anon");
-    for (const auto& [name, s] : {std::pair{"kestrafin", kStart}, std::pair{"bare Qt", bareStart}}) {
+    for (const auto& [name, s] :
+         {std::pair{"kestrafin", kStart}, std::pair{"bare Qt", bareStart}}) {
         std::printf("%-12s %10.1f %8.1f %8.1f %8.1f\n", name, s.mapMs, s.mb.at("VmRSS"),
                     s.mb.at("VmHWM"), s.mb.at("RssAnon"));
     }
 
     std::ofstream out(json);
-    out << "{\n  \"samples\": " << samples << ",\n  \"latency_us\": {";
+    out << "{\n  \"samples\": " << samples << ",\n  \"runs\": " << runs << ",\n  \"latency_us\": {";
     bool first = true;
     for (const std::string who : {"floor", "kestrafin", "baseline"}) {
         const Percentiles& p = rows[who].latency;
         out << (first ? "" : ",") << "\n    \"" << who << "\": {\"p50\": " << p.p50
             << ", \"p90\": " << p.p90 << ", \"p99\": " << p.p99 << ", \"max\": " << p.max
-            << ", \"lost\": " << p.lost << "}";
+            << ", \"lost\": " << p.lost << ", \"p99_runs\": [";
+        for (std::size_t i = 0; i < p.p99s.size(); ++i)
+            out << (i ? ", " : "") << p.p99s[i];
+        out << "]}";
         first = false;
     }
     out << "\n  },\n  \"idle_and_flood\": {";
@@ -523,7 +564,8 @@ int main(int argc, char** argv)
     }
     out << "\n  },\n  \"startup\": {";
     first = true;
-    for (const auto& [name, s] : {std::pair{"kestrafin", kStart}, std::pair{"bare_qt", bareStart}}) {
+    for (const auto& [name, s] :
+         {std::pair{"kestrafin", kStart}, std::pair{"bare_qt", bareStart}}) {
         out << (first ? "" : ",") << "\n    \"" << name << "\": {\"map_ms\": " << s.mapMs
             << ", \"rss_mb\": " << s.mb.at("VmRSS") << ", \"peak_rss_mb\": " << s.mb.at("VmHWM")
             << ", \"anon_mb\": " << s.mb.at("RssAnon") << "}";
