@@ -166,14 +166,14 @@ private slots:
 
         std::unique_ptr<TForm1> form(makeForm());
         form->show();
-        auto* label = form->findChild<QLabel*>(name);
+        auto* label = form->findChild<TLabel*>(name);
         QVERIFY(label);
         QCOMPARE(label->text(), text);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->geometry(), geometry);
+        QCOMPARE(label->font().family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(label->font().pixelSize(), pixels);
         QCOMPARE(label->font().bold(), bold);
-        QCOMPARE(label->palette().color(QPalette::WindowText), color);
+        QCOMPARE(toQColor(label->textColor()), color);
         QVERIFY(!label->autoFillBackground());
     }
 
