@@ -157,9 +157,9 @@ private slots:
     {
         Timeline timeline;
         ScriptedSource source;
-        source.bytes = "\xFE";
+        source.bytes = std::string(1, '\xFE');
         handleReceivedBytes(source, 1, timeline);
-        source.bytes = "\xFE";
+        source.bytes = std::string(1, '\xFE');
         handleReceivedBytes(source, 1, timeline);
         QCOMPARE(timeline.log, expectedLog(0xFE) + expectedLog(0xFE));
     }
