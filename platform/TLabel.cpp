@@ -14,6 +14,7 @@ TLabel::TLabel(QWidget* parent) : QWidget(parent)
 void TLabel::setText(const QString& text)
 {
     text_.setText(text);
+    laidOut_ = false;
     update();
 }
 
@@ -47,12 +48,18 @@ void TLabel::setFontBold(bool bold)
 void TLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
-        text_.prepare(QTransform(), font());
+        laidOut_ = false;
     QWidget::changeEvent(event);
 }
 
 void TLabel::paintEvent(QPaintEvent*)
 {
+    // Laid out at the first paint rather than when the font is set, so that loading
+    // fonts does not hold up the window's first showing.
+    if (!laidOut_) {
+        text_.prepare(QTransform(), font());
+        laidOut_ = true;
+    }
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(toQColor(color_));

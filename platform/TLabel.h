@@ -39,5 +39,6 @@ protected:
 
 private:
     QStaticText text_;
+    bool laidOut_ = false;
     TColor color_ = 0;
 };
