@@ -58,7 +58,7 @@ TComPort::~TComPort()
 {
     // Nothing reaches the handlers any more: a hand-over still waiting is dropped.
     OnRxChar = nullptr;
-    stopThread(false);
+    stopThread();
     if (connected_)
         device_->close();
     delete notifier_;
@@ -230,7 +230,7 @@ void TComPort::close()
         if (!lineLost_ && !deviceVanished(error))
             throw EComPort("PurgeComm function failed", error);
     }
-    stopThread(false);
+    stopThread();
     device_->close();
     connected_ = false;
     emit samplingStopped();
@@ -252,12 +252,11 @@ void TComPort::startThread()
     thread_ = std::thread([this] { watchLine(); });
 }
 
-void TComPort::stopThread(bool runWaiting)
+// A hand-over still waiting is dropped: the callers decide beforehand whether to run it.
+void TComPort::stopThread()
 {
     if (!thread_.joinable())
         return;
-    if (runWaiting)
-        runWaitingHandOver();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;

@@ -71,7 +71,7 @@ private:
     void applySettings();
     void settingsChanged();
     void startThread();
-    void stopThread(bool runWaitingHandOver);
+    void stopThread();
     void runWaitingHandOver();
     void watchLine();
     bool handOver(int count);
