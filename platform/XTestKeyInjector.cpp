@@ -1,9 +1,11 @@
 #include "platform/XTestKeyInjector.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <cstdint>
+#include <xcb/xtest.h>
 
 namespace {
 
@@ -25,8 +27,10 @@ std::unique_ptr<XTestKeyInjector> XTestKeyInjector::open(const char* displayName
         error = std::string("cannot open X display \"") + (name ? name : "") + "\"";
         return nullptr;
     }
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    // Asked once here, so that the first key event does not wait for the answer.
+    const xcb_query_extension_reply_t* xtest =
+        xcb_get_extension_data(XGetXCBConnection(display), &xcb_test_id);
+    if (!xtest || !xtest->present) {
         XCloseDisplay(display);
         error = "the X server has no XTest extension";
         return nullptr;
@@ -85,6 +89,12 @@ void XTestKeyInjector::inject(char letter, bool down)
     // handlePendingEvents, so a key event costs no extra system call.
     while (XEventsQueued(display_, QueuedAlready) > 0)
         handleQueuedEvent();
-    XTestFakeKeyEvent(display_, keycodeFor(letter), down ? True : False, CurrentTime);
-    XFlush(display_);
+    // Sent through the connection's XCB side: XFlush would also try to read the
+    // socket twice and poll it once for every key. Every Xlib request this class
+    // makes waits for its reply, so Xlib holds nothing unsent that this could pass.
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+                        static_cast<std::uint8_t>(keycodeFor(letter)), XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+    xcb_flush(connection);
 }
