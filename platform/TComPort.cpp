@@ -272,8 +272,7 @@ void TComPort::stopThread()
         handOver_ = HandOver::None;
         lostPending_ = false; // a notice from the connection just closed
     }
-    std::uint64_t pending = 0;
-    [[maybe_unused]] const ssize_t drained = ::read(notifyFd_, &pending, sizeof pending);
+    drainNotices();
 }
 
 void TComPort::watchLine()
@@ -410,12 +409,23 @@ void TComPort::notifyUiThread()
     [[maybe_unused]] const ssize_t written = ::write(notifyFd_, &one, sizeof one);
 }
 
-void TComPort::onThreadNotice()
+void TComPort::drainNotices()
 {
     std::uint64_t pending = 0;
     [[maybe_unused]] const ssize_t drained = ::read(notifyFd_, &pending, sizeof pending);
-    if (!connected_)
+}
+
+void TComPort::onThreadNotice()
+{
+    if (!connected_) {
+        drainNotices();
         return;
+    }
+    // The sample goes out before the notice is cleared: clearing it is a system call
+    // the keys need not wait for. A hand-over queued meanwhile may have had its notice
+    // cleared with this one, so it runs here too.
+    runWaitingHandOver();
+    drainNotices();
     runWaitingHandOver();
     std::unique_lock<std::mutex> lock(mutex_);
     if (!lostPending_)

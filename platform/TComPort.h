@@ -78,6 +78,7 @@ private:
     void reportLost(const std::string& reason);
     void notifyUiThread();
     void onThreadNotice();
+    void drainNotices();
 
     std::unique_ptr<SerialDevice> device_;
     QString port_ = QStringLiteral("COM8");
