@@ -42,6 +42,11 @@ int main(int argc, char* argv[])
                              "desktop session\n");
         return 1;
     }
+    // The window is small: sending its few changed pixels down the X socket costs less
+    // than a shared-memory image, which waits for the server before every frame. A
+    // setting of the user's own is left alone.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     // Only the message boxes carry the title: as the toolkit's display name it would be
