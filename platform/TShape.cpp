@@ -12,6 +12,7 @@ void TShape::setShape(ShapeType shape)
     if (shape == shape_)
         return;
     shape_ = shape;
+    looks_ = {};
     update();
 }
 
@@ -23,12 +24,40 @@ void TShape::setBrushColor(TColor color)
     RepaintPacer::update(this);
 }
 
+void TShape::resizeEvent(QResizeEvent*)
+{
+    looks_ = {};
+}
+
+const QPixmap& TShape::look(TColor color)
+{
+    const qreal ratio = devicePixelRatioF();
+    for (const Look& l : looks_) {
+        if (!l.pixmap.isNull() && l.color == color && l.pixmap.devicePixelRatio() == ratio)
+            return l.pixmap;
+    }
+    newestLook_ = (newestLook_ + 1) % looks_.size();
+    Look& fresh = looks_[newestLook_];
+    fresh.color = color;
+    fresh.pixmap = QPixmap(size() * ratio);
+    fresh.pixmap.setDevicePixelRatio(ratio);
+    fresh.pixmap.fill(Qt::transparent);
+    QPainter painter(&fresh.pixmap);
+    drawShape(painter, color);
+    return fresh.pixmap;
+}
+
 void TShape::paintEvent(QPaintEvent*)
 {
     ++paintCount_;
     QPainter painter(this);
+    painter.drawPixmap(0, 0, look(brush_));
+}
+
+void TShape::drawShape(QPainter& painter, TColor color) const
+{
     painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(toQColor(brush_));
+    painter.setBrush(toQColor(color));
     // The pen is drawn inside the control's bounds, as the classic shape control does.
     const QRect box(0, 0, width() - 1, height() - 1);
     switch (shape_) {

@@ -235,6 +235,46 @@ private slots:
         QCOMPARE(form->A->brushColor(), clGreen);
     }
 
+    // Shapes keep their recent looks drawn; what shows must still be the shape as it is.
+    void shapeShowsWhatItIsNow_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QPoint>("probe");
+        QTest::addColumn<QColor>("expected");
+
+        const QColor background = TShape().palette().color(QPalette::Window);
+        QTest::newRow("a third colour") << 0 << QPoint(16, 16) << toQColor(clBlue);
+        QTest::newRow("the first colour again") << 1 << QPoint(16, 16) << toQColor(clRed);
+        QTest::newRow("resized") << 2 << QPoint(50, 30) << toQColor(clRed);
+        QTest::newRow("another shape") << 3 << QPoint(1, 1) << background;
+    }
+
+    void shapeShowsWhatItIsNow()
+    {
+        QFETCH(int, change);
+        QFETCH(QPoint, probe);
+        QFETCH(QColor, expected);
+        TShape shape;
+        shape.resize(33, 33);
+        auto shown = [&] { return shape.grab().toImage(); };
+        shape.setBrushColor(clRed);
+        shown();
+        if (change <= 1) {
+            shape.setBrushColor(clGreen);
+            shown();
+            shape.setBrushColor(clBlue);
+            if (change == 1) {
+                shown();
+                shape.setBrushColor(clRed);
+            }
+        } else if (change == 2) {
+            shape.resize(60, 40);
+        } else {
+            shape.setShape(TShape::stEllipse);
+        }
+        QCOMPARE(shown().pixelColor(probe), expected);
+    }
+
     // A flood of changes is painted once per frame, and the last colour always shows.
     void aBurstOfChangesPaintsOncePerFrame()
     {
