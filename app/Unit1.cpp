@@ -17,6 +17,12 @@ TForm1::TForm1(QWidget* parent) : TForm1(makePosixSerialDevice(), parent) {}
 TForm1::TForm1(std::unique_ptr<SerialDevice> device, QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
+    // Set here because the form description holds font sizes in points only, and a
+    // style sheet would bring in the whole style sheet engine for two captions.
+    QFont buttonFont(QStringLiteral("Liberation Sans"));
+    buttonFont.setPixelSize(11);
+    btConect->setFont(buttonFont);
+    btConfig->setFont(buttonFont);
     porta = new TComPort(this, std::move(device));
     porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
     connect(porta, &TComPort::samplingStopped, this, [] { keyboard::releaseHeldKeys(); });
