@@ -504,6 +504,7 @@ int main(int argc, char** argv)
     }
     const Bench::Start kStart = bench.startup({kestrafin}, 5);
     const Bench::Start bareStart = bench.startup({bare}, 5);
+    const Bench::Start textStart = bench.startup({bare, "--text"}, 5);
 
     const Percentiles& f = rows["floor"].latency;
     std::printf("\nlatency, byte written -> first key event at the recorder (us; median of %d "
@@ -521,18 +522,23 @@ int main(int argc, char** argv)
     }
     std::printf("\nidle %d s with the port open, and a %d s flood at 115200 baud's byte rate\n",
                 seconds, seconds);
-    std::printf("%-10s %10s %12s %10s %12s %14s %14s\n", "", "idle CPU s", "wakeups/s",
-                "flood CPU%", "key events", "toggle before", "toggle after");
+    // Random bytes change each key with even odds, so an applied sample shows as four
+    // key events on average: the recorder's count gives the samples applied.
+    std::printf("%-10s %10s %10s %10s %10s %10s %12s %12s\n", "", "idle CPU s", "wakeups/s",
+                "flood CPU%", "key events", "samples", "CPU us/smp", "toggle b/a");
     for (const std::string who : {"kestrafin", "baseline"}) {
         const Row& r = rows[who];
-        std::printf("%-10s %10.3f %12.1f %10.1f %12ld %14.0f %14.0f\n", who.c_str(), r.idleCpu,
-                    r.idleWakeups, r.flood.cpuPercent, r.flood.keyEvents, r.flood.toggleBefore,
-                    r.flood.toggleAfter);
+        const double samplesApplied = r.flood.keyEvents / 4.0;
+        const double perSample =
+            samplesApplied > 0 ? r.flood.cpuPercent / 100.0 * seconds * 1e6 / samplesApplied : 0;
+        std::printf("%-10s %10.3f %10.1f %10.1f %10ld %10.0f %12.0f %6.0f/%-6.0f\n", who.c_str(),
+                    r.idleCpu, r.idleWakeups, r.flood.cpuPercent, r.flood.keyEvents, samplesApplied,
+                    perSample, r.flood.toggleBefore, r.flood.toggleAfter);
     }
     std::printf("\nstart-up (exec -> window mapped, median of 5) and memory after 1 s (MB)\n");
     std::printf("%-12s %10s %8s %8s %8s\n", "", "map ms", "RSS", "peak", "anon");
-    for (const auto& [name, s] :
-         {std::pair{"kestrafin", kStart}, std::pair{"bare Qt", bareStart}}) {
+    for (const auto& [name, s] : {std::pair{"kestrafin", kStart}, std::pair{"bare Qt", bareStart},
+                                  std::pair{"bare + text", textStart}}) {
         std::printf("%-12s %10.1f %8.1f %8.1f %8.1f\n", name, s.mapMs, s.mb.at("VmRSS"),
                     s.mb.at("VmHWM"), s.mb.at("RssAnon"));
     }
@@ -558,14 +564,15 @@ int main(int argc, char** argv)
             << ", \"idle_wakeups_per_s\": " << r.idleWakeups
             << ", \"flood_cpu_percent\": " << r.flood.cpuPercent
             << ", \"flood_key_events\": " << r.flood.keyEvents
+            << ", \"flood_samples_applied\": " << r.flood.keyEvents / 4.0
             << ", \"toggle_before_us\": " << r.flood.toggleBefore
             << ", \"toggle_after_us\": " << r.flood.toggleAfter << "}";
         first = false;
     }
     out << "\n  },\n  \"startup\": {";
     first = true;
-    for (const auto& [name, s] :
-         {std::pair{"kestrafin", kStart}, std::pair{"bare_qt", bareStart}}) {
+    for (const auto& [name, s] : {std::pair{"kestrafin", kStart}, std::pair{"bare_qt", bareStart},
+                                  std::pair{"bare_qt_text", textStart}}) {
         out << (first ? "" : ",") << "\n    \"" << name << "\": {\"map_ms\": " << s.mapMs
             << ", \"rss_mb\": " << s.mb.at("VmRSS") << ", \"peak_rss_mb\": " << s.mb.at("VmHWM")
             << ", \"anon_mb\": " << s.mb.at("RssAnon") << "}";
