@@ -39,7 +39,10 @@ std::unique_ptr<XTestKeyInjector> XTestKeyInjector::open(const char* displayName
     return std::unique_ptr<XTestKeyInjector>(new XTestKeyInjector(display));
 }
 
-XTestKeyInjector::XTestKeyInjector(_XDisplay* display) : display_(display) {}
+XTestKeyInjector::XTestKeyInjector(_XDisplay* display)
+    : display_(display), connection_(XGetXCBConnection(display))
+{
+}
 
 XTestKeyInjector::~XTestKeyInjector()
 {
@@ -89,12 +92,11 @@ void XTestKeyInjector::inject(char letter, bool down)
     // handlePendingEvents, so a key event costs no extra system call.
     while (XEventsQueued(display_, QueuedAlready) > 0)
         handleQueuedEvent();
-    // Sent through the connection's XCB side: XFlush would also try to read the
-    // socket twice and poll it once for every key. Every Xlib request this class
-    // makes waits for its reply, so Xlib holds nothing unsent that this could pass.
-    xcb_connection_t* connection = XGetXCBConnection(display_);
-    xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+    // Sent through XCB: XFlush would also try to read the socket twice and poll it
+    // once for every key. XCB takes the socket back from Xlib first, flushing what
+    // Xlib holds, so requests stay in order.
+    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
                         static_cast<std::uint8_t>(keycodeFor(letter)), XCB_CURRENT_TIME, XCB_NONE,
                         0, 0, 0);
-    xcb_flush(connection);
+    xcb_flush(connection_);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 // Injects key events into the X server through the XTest extension, on a
 // connection of its own so that the toolkit's connection is never shared across
@@ -36,5 +37,6 @@ private:
     void handleQueuedEvent();
 
     _XDisplay* display_;
+    xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
     std::array<unsigned char, 26> keycodes_{}; // 0: not looked up yet
 };
