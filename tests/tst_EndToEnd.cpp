@@ -131,6 +131,13 @@ public:
         return false;
     }
 
+    // Clicks "Conectar" and waits until the caption says the port is open.
+    bool connectByClick()
+    {
+        clickConect();
+        return waitForCaption(QStringLiteral("Desconectar"));
+    }
+
     void clickConect()
     {
         probe->click(kConect.x(), kConect.y());
@@ -211,8 +218,7 @@ private slots:
         QCOMPARE(app.probe->pixel(kOrigin.x() + 200, kOrigin.y() + 20), 0x808080u);
         QCOMPARE(app.caption(), QStringLiteral("Conectar"));
 
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
 
         pty.send("\xEE");
         QCOMPARE(keyText(app.keysWithin(3000, 2)), QStringLiteral("+a +u"));
@@ -231,8 +237,7 @@ private slots:
         QCOMPARE(app.indicators(), QStringLiteral("A"));
 
         // Closed by the window manager while a button is held.
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
         pty.send("\x7F");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+r"));
         app.probe->requestClose(app.window);
@@ -256,8 +261,7 @@ private slots:
         Pty pty;
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
         pty.send("\xFD");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+b"));
         ::kill(static_cast<pid_t>(app.process.processId()), signal);
@@ -274,8 +278,7 @@ private slots:
         QVERIFY(QFile::link(pty->path(), link));
         Program app(link);
         QVERIFY(app.waitForWindow());
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
         pty->send("\xFE");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
 
@@ -297,8 +300,7 @@ private slots:
         Pty replacement;
         QFile::remove(link);
         QVERIFY(QFile::link(replacement.path(), link));
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
         replacement.send("\xEF");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+u"));
         app.probe->requestClose(app.window);
@@ -362,8 +364,7 @@ private slots:
         Pty pty;
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
         pty.send("\xFF"); // the program now knows where the keys are
         QTest::qWait(200);
         // 'a' moves to another key: a program still using the old keycode would send a
@@ -390,8 +391,7 @@ private slots:
         Pty pty;
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
 
         std::string junk;
         std::mt19937 random(42);
@@ -443,8 +443,7 @@ private slots:
         Pty pty;
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
-        app.clickConect();
-        QVERIFY(app.waitForCaption("Desconectar"));
+        QVERIFY(app.connectByClick());
         std::atomic<bool> stop{false};
         std::thread writer([&] {
             std::mt19937 random(7);
