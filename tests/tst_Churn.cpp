@@ -71,7 +71,8 @@ private slots:
         writer.join();
         QCoreApplication::processEvents();
         QCOMPARE(openDescriptors(), fdsBefore);
-        QCOMPARE(threads(), threadsBefore);
+        // A joined thread can still be listed for a moment while the kernel reaps it.
+        QTRY_COMPARE(threads(), threadsBefore);
         QVERIFY(!keys.events.empty()); // samples did arrive between the clicks
     }
 };
