@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+// Where the pad's key events end up: the X server, a virtual keyboard in the kernel,
+// or a recorder in tests. main chooses one and hands it in.
+class KeySink
+{
+public:
+    virtual ~KeySink() = default;
+    // virtualKey is one of the button map's letter codes (upper-case ASCII, 'A'..'Z');
+    // the keyboard layer never passes anything else.
+    virtual void sendKey(std::uint8_t virtualKey, bool down) = 0;
+};
