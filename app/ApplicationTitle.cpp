@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ApplicationTitle.h"
 
 QString applicationTitleFor(const QString& programPath)

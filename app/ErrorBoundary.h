@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QString>
@@ -9,19 +10,15 @@ class QWidget;
 // The one place where an error that leaves a click handler ends: a critical message
 // box captioned with the application title; then the event loop goes on. Exceptions
 // must never unwind through the toolkit's own frames.
-void showError(const QString& message);
+void showError(const QString& title, const QString& message);
 
-template <typename Handler> void runGuarded(Handler&& handler)
+template <typename Handler> void runGuarded(const QString& title, Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        showError(title, QString::fromUtf8(error.what()));
     } catch (...) {
-        showError(QStringLiteral("Unknown error"));
+        showError(title, QStringLiteral("Unknown error"));
     }
 }
-
-// Set once at start-up from the program file's name.
-void setApplicationTitle(const QString& title);
-const QString& applicationTitle();

@@ -1,14 +1,12 @@
-#include "app/ApplicationTitle.h"
+// SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
-#include "app/ErrorBoundary.h"
 #include "app/ShutdownSignals.h"
 #include "app/Unit1.h"
-#include "platform/Keyboard.h"
-#include "platform/TComPort.h"
-#include "platform/XTestKeyInjector.h"
+#include "keys/XTestKeySink.h"
+#include "pad/Keyboard.h"
+#include "serial/TComPort.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -49,28 +47,18 @@ int main(int argc, char* argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
-    // Only the message boxes carry the title: as the toolkit's display name it would be
-    // appended to the main window's caption.
-    setApplicationTitle(applicationTitleFor(QCoreApplication::applicationFilePath()));
     const CommandLineOptions options = parseCommandLine(QCoreApplication::arguments());
 
     std::string why;
-    std::unique_ptr<XTestKeyInjector> injector = XTestKeyInjector::open(nullptr, why);
-    if (!injector)
+    const std::unique_ptr<XTestKeySink> keySink = XTestKeySink::open(nullptr, why);
+    if (!keySink)
         std::fprintf(stderr, "kestrafin: %s; pad buttons will not be sent as keys\n", why.c_str());
-    keyboard::install(injector.get());
-    // A layout change reaches the injector's own connection; look at it only then.
-    std::unique_ptr<QSocketNotifier> layoutWatch;
-    if (injector) {
-        layoutWatch =
-            std::make_unique<QSocketNotifier>(injector->connectionNumber(), QSocketNotifier::Read);
-        QObject::connect(layoutWatch.get(), &QSocketNotifier::activated, layoutWatch.get(),
-                         [&injector] { injector->handlePendingEvents(); });
-    }
+    // Declared after its sink, so that it releases what it holds before the sink goes.
+    Keyboard keyboard(keySink.get());
 
     int result = 0;
     {
-        TForm1 Form1;
+        TForm1 Form1(keyboard);
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
 
@@ -85,7 +73,6 @@ int main(int argc, char* argv[])
         result = application.exec();
     }
     // The window and its port are gone: nothing can press a key any more.
-    layoutWatch.reset();
-    keyboard::install(nullptr);
+    keyboard.releaseHeldKeys();
     return result;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ShutdownSignals.h"
 
 #include <QSocketNotifier>

@@ -1,20 +1,23 @@
+// SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
 
+#include "app/ApplicationTitle.h"
+#include "app/ConnectionControl.h"
 #include "app/ErrorBoundary.h"
 #include "app/kestrafin.xpm"
-#include "platform/Keyboard.h"
-#include "platform/TComPort.h"
-#include "serial/ConnectionControl.h"
+#include "pad/Keyboard.h"
+#include "pad/SampleHandler.h"
+#include "serial/TComPort.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <cstdio>
 
-TForm1::TForm1(QWidget* parent) : TForm1(makePosixSerialDevice(), parent) {}
-
-TForm1::TForm1(std::unique_ptr<SerialDevice> device, QWidget* parent) : QWidget(parent)
+TForm1::TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device, QWidget* parent)
+    : QWidget(parent),
+      applicationTitle(applicationTitleFor(QCoreApplication::applicationFilePath())),
+      keyboard_(keyboard)
 {
     setupUi(this);
     // Set here because the form description holds font sizes in points only, and a
@@ -23,13 +26,9 @@ TForm1::TForm1(std::unique_ptr<SerialDevice> device, QWidget* parent) : QWidget(
     buttonFont.setPixelSize(11);
     btConect->setFont(buttonFont);
     btConfig->setFont(buttonFont);
-    porta = new TComPort(this, std::move(device));
+    porta = new TComPort(this, device ? std::move(device) : makePosixSerialDevice());
     porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
-    connect(porta, &TComPort::samplingStopped, this, [] { keyboard::releaseHeldKeys(); });
-    connect(porta, &TComPort::lineLost, this, [](const QString& path, const QString& reason) {
-        std::fprintf(stderr, "kestrafin: %s: %s; no more pad input until you reconnect\n",
-                     qPrintable(path), qPrintable(reason));
-    });
+    connect(porta, &TComPort::samplingStopped, this, [this] { keyboard_.releaseHeldKeys(); });
 
     // Single border with system menu and minimise, no maximise: the picture has one size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -86,15 +85,15 @@ void TForm1::setIndicatorColor(Indicator which, TColor color)
 
 void TForm1::btConectClick()
 {
-    runGuarded([this] { toggleConnection(*porta, *btConect); });
+    runGuarded(applicationTitle, [this] { toggleConnection(*porta, *btConect); });
 }
 
 void TForm1::btConfigClick()
 {
-    runGuarded([this] { showSerialSetup(*porta, this, sysClassTty); });
+    runGuarded(applicationTitle, [this] { showSerialSetup(*porta, this, sysClassTty); });
 }
 
 void TForm1::portaRxChar(QObject* /*Sender*/, int Count)
 {
-    handleReceivedBytes(*porta, Count, *this);
+    handleReceivedBytes(*porta, Count, *this, keyboard_);
 }

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "pad/SampleHandler.h"
+#include "pad/IndicatorPanel.h"
 #include "ui_Unit1.h"
 
 #include <QWidget>
+#include <memory>
 
+class Keyboard;
 class TComPort;
 class SerialDevice;
 
@@ -15,15 +18,18 @@ class TForm1 : public QWidget, public Ui::TForm1, private IndicatorPanel
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    // Tests pass a device of their own for the serial port.
-    TForm1(std::unique_ptr<SerialDevice> device, QWidget* parent = nullptr);
+    // keyboard receives the pad's key events and outlives the window; tests pass a
+    // device of their own for the serial port.
+    explicit TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device = {},
+                    QWidget* parent = nullptr);
     ~TForm1() override;
 
     TComPort* porta = nullptr;
 
     // Where the setup dialog looks for serial devices.
     QString sysClassTty = QStringLiteral("/sys/class/tty");
+    // Captions the error boxes: derived from the program file's name.
+    QString applicationTitle;
 
     TShape* indicator(Indicator which) const;
 
@@ -37,4 +43,6 @@ public:
 private:
     void setIndicatorColor(Indicator which, TColor color) override;
     void placeAtDesktopCentre();
+
+    Keyboard& keyboard_;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest Qt 6 Widgets program with a window of the same size: what any Qt
 // program costs before it does anything. Benchmark reference for memory and start-up.
 // With --text it also shows a few captions in the pad picture's fonts, which brings in

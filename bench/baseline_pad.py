@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The script a user would write instead of Kestrafin: read the pad's port and send
 the eight XTest key events for the first byte of every batch. Benchmark baseline."""
 import sys

@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 // One pad sample through the handler: eight colour assignments and eight key events,
 // once into a recorder (the program's own cost) and once through XTest into a real X
 // server (what a user pays).
+#include "keys/XTestKeySink.h"
+#include "pad/IndicatorPanel.h"
+#include "pad/KeySink.h"
+#include "pad/Keyboard.h"
 #include "pad/SampleHandler.h"
-#include "platform/Keyboard.h"
-#include "platform/XTestKeyInjector.h"
+#include "pad/SampleSource.h"
 #include "support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -17,10 +21,10 @@ struct CountingPanel final : IndicatorPanel
     void setIndicatorColor(Indicator, TColor color) override { last = color; }
 };
 
-struct CountingKeys final : KeyInjector
+struct CountingKeys final : KeySink
 {
     long events = 0;
-    void inject(char, bool) override { ++events; }
+    void sendKey(std::uint8_t, bool) override { ++events; }
 };
 
 struct OneByte final : SampleSource
@@ -36,15 +40,14 @@ struct OneByte final : SampleSource
 void BM_SampleIntoRecorder(benchmark::State& state)
 {
     CountingKeys keys;
-    keyboard::install(&keys);
+    Keyboard keyboard(&keys);
     CountingPanel panel;
     OneByte source;
     for (auto _ : state) {
         source.byte = static_cast<char>(source.byte == '\xFE' ? '\xFF' : '\xFE');
-        handleReceivedBytes(source, 1, panel);
+        handleReceivedBytes(source, 1, panel, keyboard);
         benchmark::DoNotOptimize(panel.last);
     }
-    keyboard::install(nullptr);
     state.counters["key events/s"] =
         benchmark::Counter(static_cast<double>(keys.events), benchmark::Counter::kIsRate);
 }
@@ -58,19 +61,18 @@ void BM_SampleThroughXTest(benchmark::State& state)
         state.SkipWithError(why.c_str());
         return;
     }
-    auto injector = XTestKeyInjector::open(server.display().c_str(), why);
-    if (!injector) {
+    auto sink = XTestKeySink::open(server.display().c_str(), why);
+    if (!sink) {
         state.SkipWithError(why.c_str());
         return;
     }
-    keyboard::install(injector.get());
+    Keyboard keyboard(sink.get());
     CountingPanel panel;
     OneByte source;
     for (auto _ : state) {
         source.byte = static_cast<char>(source.byte == '\xFE' ? '\xFF' : '\xFE');
-        handleReceivedBytes(source, 1, panel);
+        handleReceivedBytes(source, 1, panel, keyboard);
     }
-    keyboard::install(nullptr);
 }
 BENCHMARK(BM_SampleThroughXTest)->UseRealTime();
 

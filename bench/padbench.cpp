@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures kestrafin side by side with the script a user would write instead, on one
 // private X server and fresh pseudo-terminals, and with the floor: the same eight
 // XTest events sent straight to the recorder. Prints one table and writes it as JSON.

@@ -1,25 +1,28 @@
+// SPDX-License-Identifier: MIT
 #include "pad/SampleHandler.h"
 
-#include "platform/Keyboard.h"
+#include "pad/IndicatorPanel.h"
+#include "pad/Keyboard.h"
+#include "pad/SampleSource.h"
 
-void handleReceivedBytes(SampleSource& source, int count, IndicatorPanel& panel)
+void handleReceivedBytes(SampleSource& source, int count, IndicatorPanel& panel, Keyboard& keyboard)
 {
     std::string str;
     source.ReadStr(str, count);
     if (str.empty())
         return;
-    applySample(static_cast<unsigned char>(str.front()), panel);
+    applySample(static_cast<unsigned char>(str.front()), panel, keyboard);
 }
 
-void applySample(unsigned char sample, IndicatorPanel& panel)
+void applySample(unsigned char sample, IndicatorPanel& panel, Keyboard& keyboard)
 {
     for (const ButtonRow& row : kButtonMap) {
         if (isPressed(sample, row)) {
             panel.setIndicatorColor(row.indicator, kPressedColor);
-            keybd_event(row.virtualKey, 0, 0, 0);
+            keyboard.keybd_event(row.virtualKey, 0, 0, 0);
         } else {
             panel.setIndicatorColor(row.indicator, kReleasedColor);
-            keybd_event(row.virtualKey, 0, KEYEVENTF_KEYUP, 0);
+            keyboard.keybd_event(row.virtualKey, 0, KEYEVENTF_KEYUP, 0);
         }
     }
 }

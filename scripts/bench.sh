@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release preset with the benchmarks and runs them: one sample's cost, then
 # kestrafin side by side with a scripted baseline and the XTest floor on a private
 # Xvfb. Prints tables; writes bench-results.json. Figures, never pass/fail.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release preset and a Debian package of it; with --install (as root) also
 # installs the package with apt and runs it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs (as root, on Debian 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds one preset (debug by default) and runs the whole test suite; any failure,
 # warning-as-error or unexpected output fails it.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/LineSettings.h"
 
 unsigned baudRateValue(TBaudRate rate, unsigned customRate)

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "serial/TComSetupFrm.h"
 
-#include "platform/TComPort.h"
+#include "serial/PortName.h"
+#include "serial/TComPort.h"
 #include "ui_TComSetupFrm.h"
 
 #include <QKeyEvent>
@@ -68,7 +70,7 @@ TComSetupFrm::TComSetupFrm(const QStringList& ports, const QString& currentPort,
     // The port may be named "COM8" or by its path; either way it is the same device.
     int portIndex = ports.indexOf(currentPort);
     if (portIndex < 0)
-        portIndex = ports.indexOf(TComPort::devicePath(currentPort));
+        portIndex = ports.indexOf(devicePath(currentPort));
     ui_->Combo1->setCurrentIndex(portIndex);
     ui_->Combo2->setCurrentIndex(static_cast<int>(current.BaudRate));
     ui_->Combo3->setCurrentIndex(static_cast<int>(current.DataBits));
@@ -93,7 +95,7 @@ void TComSetupFrm::keyPressEvent(QKeyEvent* event)
 QString TComSetupFrm::chosenPort() const
 {
     const QString chosen = ui_->Combo1->currentText();
-    if (chosen.isEmpty() || TComPort::devicePath(chosen) == TComPort::devicePath(currentPort_))
+    if (chosen.isEmpty() || devicePath(chosen) == devicePath(currentPort_))
         return {};
     return chosen;
 }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs into a temporary prefix and checks every desktop file as its tool does.
 set -euo pipefail
 build=$1

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
-#include "platform/TComPort.h"
+#include "serial/TComPort.h"
 #include "support/Pty.h"
 #include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
@@ -40,7 +41,7 @@ private slots:
     {
         RecordingKeyboard keys;
         Pty pty;
-        TForm1 form;
+        TForm1 form(keys.keyboard);
         form.porta->SetPort(pty.path());
         form.show();
 
@@ -65,7 +66,7 @@ private slots:
             form.btConectClick();
             QCOMPARE(form.btConect->text(), QStringLiteral("Conectar"));
             QVERIFY(!form.porta->Connected());
-            QCOMPARE(keyboard::heldKeys(), std::uint8_t{0});
+            QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t{0});
         }
         stop = true;
         writer.join();

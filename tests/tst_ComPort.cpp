@@ -1,6 +1,9 @@
-#include "platform/CustomBaudRate.h"
-#include "platform/TComPort.h"
-#include "platform/TermiosSettings.h"
+// SPDX-License-Identifier: MIT
+#include "serial/CustomBaudRate.h"
+#include "serial/EComPort.h"
+#include "serial/PortName.h"
+#include "serial/TComPort.h"
+#include "serial/TermiosSettings.h"
 #include "support/FakeSerialDevice.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
@@ -84,7 +87,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, path);
-        QCOMPARE(TComPort::devicePath(name), path);
+        QCOMPARE(devicePath(name), path);
     }
 
     void lineSettingsReachTheTty_data()
@@ -328,20 +331,25 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("closedAgain");
+        QTest::addColumn<QString>("hint"); // on the terminal and in the error
 
         QTest::newRow("open") << "open" << ENOENT << "Unable to open com port (win error code: 2)"
-                              << false;
+                              << false << QString();
         QTest::newRow("busy") << "open" << EBUSY << "Unable to open com port (win error code: 16)"
-                              << false;
+                              << false << QString();
         QTest::newRow("permission")
-            << "open" << EACCES << "Unable to open com port (win error code: 13)" << false;
-        QTest::newRow("queue sizes") << "setQueueSizes" << EINVAL
-                                     << "SetupComm function failed (win error code: 22)" << true;
+            << "open" << EACCES << "Unable to open com port (win error code: 13)" << false
+            << "/dev/ttyS7: permission denied; join the group that owns the device (sudo "
+               "usermod -aG dialout $USER) and log in again";
+        QTest::newRow("queue sizes")
+            << "setQueueSizes" << EINVAL << "SetupComm function failed (win error code: 22)" << true
+            << QString();
         QTest::newRow("line settings")
             << "applyLineSettings" << EINVAL << "SetCommState function failed (win error code: 22)"
-            << true;
+            << true << QString();
         QTest::newRow("time-outs")
-            << "applyTimeouts" << EIO << "SetCommTimeouts failed (win error code: 5)" << true;
+            << "applyTimeouts" << EIO << "SetCommTimeouts failed (win error code: 5)" << true
+            << QString();
     }
 
     void refusalsOnOpening()
@@ -350,12 +358,25 @@ private slots:
         QFETCH(int, error);
         QFETCH(QString, message);
         QFETCH(bool, closedAgain);
+        QFETCH(QString, hint);
 
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         script->refuse[step.toStdString()] = error;
         TComPort port(nullptr, std::move(device));
-        QCOMPARE(errorOf([&] { port.SetConnected(true); }), message);
+        if (!hint.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(hint));
+        QString carried;
+        QCOMPARE(errorOf([&] {
+                     try {
+                         port.SetConnected(true);
+                     } catch (const EComPort& e) {
+                         carried = QString::fromStdString(e.hint());
+                         throw;
+                     }
+                 }),
+                 message);
+        QCOMPARE(carried, hint);
         QVERIFY(!port.Connected());
         const auto& calls = script->calls;
         QCOMPARE(!calls.empty() && calls.back() == "close", closedAgain);
@@ -387,7 +408,7 @@ private slots:
         QCOMPARE(errorOf([&] { port.SetConnected(false); }),
                  QStringLiteral("PurgeComm function failed (win error code: 16)"));
         QVERIFY(port.Connected());
-        // The event thread still delivers.
+        // Samples still arrive.
         fake->feed("\x42");
         QTRY_COMPARE(receiver.bytes, std::string("\x42"));
         script->refuse.clear();
@@ -413,7 +434,7 @@ private slots:
         QVERIFY(port.Connected());
     }
 
-    void closingRunsAWaitingHandOver()
+    void closingAppliesWaitingBytes()
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
@@ -422,7 +443,7 @@ private slots:
         receiver.attach(port);
         port.SetConnected(true);
         fake->feed("\xFE");
-        // The UI thread is busy: the hand-over waits for it.
+        // The event loop has not run yet: the bytes are waiting.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QVERIFY(receiver.bytes.empty());
         port.SetConnected(false);
@@ -431,7 +452,7 @@ private slots:
         QCOMPARE(receiver.counts.size(), 1);
     }
 
-    void destroyingDropsAWaitingHandOver()
+    void destroyingDropsWaitingBytes()
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
@@ -447,7 +468,7 @@ private slots:
         QVERIFY(receiver.counts.isEmpty());
     }
 
-    void aFailingHandlerEndsTheThreadWithoutSpinning()
+    void aFailingHandlerStopsSamplesWithoutSpinning()
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
@@ -463,19 +484,21 @@ private slots:
         };
         port.SetConnected(true);
         script->refuse["read"] = EIO;
+        QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: Unable to read from com port (win error "
+                                           "code: 5); no more pad input until you reconnect");
         fake->feed("\xFE");
         QTRY_COMPARE(lost.size(), 1);
         QCOMPARE(stopped.size(), 1);
         QVERIFY(lost.first().at(1).toString().contains("Unable to read from com port"));
         fake->feed("\xFE");
         QTest::qWait(100);
-        QCOMPARE(calls, 1); // no further event once the thread has ended
+        QCOMPARE(calls, 1); // no further event until the next connect
         QVERIFY(port.Connected());
         port.SetConnected(false); // still succeeds
         QVERIFY(!port.Connected());
     }
 
-    void anUnpluggedPtyEndsTheThread()
+    void anUnpluggedPtyStopsSamples()
     {
         auto pty = std::make_unique<Pty>();
         TComPort port;
@@ -487,6 +510,8 @@ private slots:
         pty->send("\xFE");
         QTRY_COMPARE(receiver.bytes, std::string("\xFE"));
         const QString path = pty->path();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(path + ": the device went away (hang-up); no "
+                                                             "more pad input until you reconnect"));
         pty->unplug();
         QTRY_COMPARE(lost.size(), 1);
         QCOMPARE(lost.first().at(0).toString(), path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real kestrafin binary on a private X server, driven as a user drives it: a
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.

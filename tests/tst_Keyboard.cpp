@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pad/ButtonMap.h"
 #include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
@@ -15,8 +16,8 @@ private slots:
     {
         RecordingKeyboard keys;
         for (int vk = 0; vk < 256; ++vk) {
-            keybd_event(static_cast<BYTE>(vk), 0, 0, 0);
-            keybd_event(static_cast<BYTE>(vk), 0, KEYEVENTF_KEYUP, 0);
+            keys.keyboard.keybd_event(static_cast<BYTE>(vk), 0, 0, 0);
+            keys.keyboard.keybd_event(static_cast<BYTE>(vk), 0, KEYEVENTF_KEYUP, 0);
         }
         QStringList letters;
         for (const std::string& e : keys.events)
@@ -49,29 +50,28 @@ private slots:
 
         RecordingKeyboard keys;
         for (char vk : downs)
-            keybd_event(static_cast<BYTE>(vk), 0, 0, 0);
+            keys.keyboard.keybd_event(static_cast<BYTE>(vk), 0, 0, 0);
         for (char vk : ups)
-            keybd_event(static_cast<BYTE>(vk), 0, KEYEVENTF_KEYUP, 0);
+            keys.keyboard.keybd_event(static_cast<BYTE>(vk), 0, KEYEVENTF_KEYUP, 0);
         keys.events.clear();
-        keyboard::releaseHeldKeys();
+        keys.keyboard.releaseHeldKeys();
         QStringList sent;
         for (const std::string& e : keys.events)
             sent << QString::fromStdString(e);
         QCOMPARE(sent, released);
-        QCOMPARE(keyboard::heldKeys(), std::uint8_t{0});
+        QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t{0});
     }
 
-    void uninstallingReleasesThroughTheOldInjector()
+    void changingTheSinkReleasesThroughTheOldOne()
     {
-        std::vector<std::string> seen;
-        {
-            RecordingKeyboard keys;
-            keybd_event('S', 0, 0, 0);
-            keys.events.clear();
-            keyboard::install(nullptr);
-            seen = keys.events;
-        }
-        QCOMPARE(seen, std::vector<std::string>{"-s"});
+        RecordingKeyboard keys, next;
+        keys.keyboard.keybd_event('S', 0, 0, 0);
+        keys.events.clear();
+        keys.keyboard.setSink(&next);
+        QCOMPARE(keys.events, std::vector<std::string>{"-s"});
+        keys.keyboard.keybd_event('A', 0, 0, 0);
+        QCOMPARE(next.events, std::vector<std::string>{"+a"});
+        keys.keyboard.setSink(nullptr);
     }
 };
 

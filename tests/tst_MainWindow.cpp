@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "app/ErrorBoundary.h"
 #include "app/Unit1.h"
-#include "platform/QtColor.h"
-#include "platform/TComPort.h"
+#include "serial/TComPort.h"
 #include "support/FakeSerialDevice.h"
 #include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
+#include "widgets/QtColor.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,12 +14,12 @@
 
 namespace {
 
-TForm1* makeForm(FakeSerialDevice** fake = nullptr)
+TForm1* makeForm(Keyboard& keyboard, FakeSerialDevice** fake = nullptr)
 {
     auto device = std::make_unique<FakeSerialDevice>();
     if (fake)
         *fake = device.get();
-    return new TForm1(std::move(device));
+    return new TForm1(keyboard, std::move(device));
 }
 
 // Closes the next message box that opens and remembers what it said.
@@ -54,12 +55,14 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
+    RecordingKeyboard keys_;
+
 private slots:
     void init() { failOnUnexpectedWarnings(); }
 
     void windowProperties()
     {
-        std::unique_ptr<TForm1> form(makeForm());
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         QCOMPARE(form->windowTitle(), QStringLiteral("Kestrafin - by Orrendal"));
         QCOMPARE(form->size(), QSize(362, 176));
         QCOMPARE(form->minimumSize(), QSize(362, 176));
@@ -82,7 +85,7 @@ private slots:
 
     void componentsInCreationOrder()
     {
-        std::unique_ptr<TForm1> form(makeForm());
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         QStringList names;
         for (QObject* child : form->children()) {
             if (!child->objectName().isEmpty() && !child->objectName().startsWith("qt_"))
@@ -119,7 +122,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(int, shape);
-        std::unique_ptr<TForm1> form(makeForm());
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         auto* s = form->findChild<TShape*>(name);
         QVERIFY(s);
         QCOMPARE(s->geometry(), geometry);
@@ -164,7 +167,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(QColor, color);
 
-        std::unique_ptr<TForm1> form(makeForm());
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         form->show();
         auto* label = form->findChild<TLabel*>(name);
         QVERIFY(label);
@@ -179,7 +182,7 @@ private slots:
 
     void buttonsAndFocus()
     {
-        std::unique_ptr<TForm1> form(makeForm());
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         QCOMPARE(form->btConect->geometry(), QRect(16, 144, 75, 25));
         QCOMPARE(form->btConfig->geometry(), QRect(96, 144, 75, 25));
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
@@ -200,7 +203,7 @@ private slots:
     {
         RecordingKeyboard keys;
         FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(&fake));
+        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->btConect->click();
@@ -278,7 +281,7 @@ private slots:
     // A flood of changes is painted once per frame, and the last colour always shows.
     void aBurstOfChangesPaintsOncePerFrame()
     {
-        std::unique_ptr<TForm1> form(makeForm());
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTest::qWait(50);
@@ -303,16 +306,15 @@ private slots:
 
     void clickErrorsShowOneBoxAndTheLoopGoesOn()
     {
-        setApplicationTitle(QStringLiteral("kestrafin"));
         FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(&fake));
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
         fake->script().refuse["open"] = ENOENT;
         form->show();
 
         MessageBoxWatcher watcher;
         watcher.arm();
         form->btConect->click();
-        QCOMPARE(watcher.title, QStringLiteral("kestrafin"));
+        QCOMPARE(watcher.title, QStringLiteral("tst_mainwindow"));
         QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 2)"));
         QCOMPARE(watcher.icon, QMessageBox::Critical);
         QVERIFY(watcher.modal);
@@ -327,10 +329,10 @@ private slots:
 
     void errorMessagesGetTheFullStopRule()
     {
-        setApplicationTitle(QStringLiteral("kestrafin"));
         MessageBoxWatcher watcher;
         watcher.arm();
-        runGuarded([] { throw std::runtime_error("Something broke"); });
+        runGuarded(QStringLiteral("kestrafin"),
+                   [] { throw std::runtime_error("Something broke"); });
         QCOMPARE(watcher.text, QStringLiteral("Something broke."));
     }
 };

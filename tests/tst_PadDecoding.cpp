@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: MIT
+#include "pad/IndicatorPanel.h"
+#include "pad/KeySink.h"
+#include "pad/Keyboard.h"
 #include "pad/SampleHandler.h"
-#include "platform/EComPort.h"
-#include "support/RecordingKeyboard.h"
+#include "pad/SampleSource.h"
+#include "serial/EComPort.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
@@ -10,11 +14,8 @@ namespace {
 
 // Logs colour assignments and key events on one timeline, so the order of the two
 // kinds of effect is visible.
-struct Timeline final : IndicatorPanel, KeyInjector
+struct Timeline final : IndicatorPanel, KeySink
 {
-    Timeline() { keyboard::install(this); }
-    ~Timeline() { keyboard::install(nullptr); }
-
     void setIndicatorColor(Indicator which, TColor color) override
     {
         log.push_back(QStringLiteral("%1=%2").arg(name(which), color == clGreen ? "green"
@@ -22,9 +23,10 @@ struct Timeline final : IndicatorPanel, KeyInjector
                                                                                 : "other"));
         colors[which] = color;
     }
-    void inject(char letter, bool down) override
+    void sendKey(std::uint8_t virtualKey, bool down) override
     {
-        log.push_back(QStringLiteral("%1%2").arg(down ? '+' : '-').arg(letter));
+        log.push_back(
+            QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey - 'A' + 'a')));
     }
     static QString name(Indicator which)
     {
@@ -33,6 +35,7 @@ struct Timeline final : IndicatorPanel, KeyInjector
     }
     QStringList log;
     std::map<Indicator, TColor> colors;
+    Keyboard keyboard{this};
 };
 
 struct ScriptedSource final : SampleSource
@@ -111,7 +114,7 @@ private slots:
         QFETCH(QString, green);
 
         Timeline timeline;
-        applySample(static_cast<unsigned char>(sample), timeline);
+        applySample(static_cast<unsigned char>(sample), timeline, timeline.keyboard);
 
         QStringList sent;
         for (const QString& entry : timeline.log) {
@@ -136,7 +139,7 @@ private slots:
     {
         for (int sample = 0; sample < 256; ++sample) {
             Timeline timeline;
-            applySample(static_cast<unsigned char>(sample), timeline);
+            applySample(static_cast<unsigned char>(sample), timeline, timeline.keyboard);
             QCOMPARE(timeline.log, expectedLog(static_cast<unsigned char>(sample)));
         }
     }
@@ -146,7 +149,7 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.bytes = std::string("\xFE\xFF\xFF", 3);
-        handleReceivedBytes(source, 3, timeline);
+        handleReceivedBytes(source, 3, timeline, timeline.keyboard);
         QCOMPARE(source.reads, 1);
         QCOMPARE(source.lastCount, 3);
         QVERIFY(source.bytes.empty()); // the rest left the queue and is dropped
@@ -158,9 +161,9 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.bytes = std::string(1, '\xFE');
-        handleReceivedBytes(source, 1, timeline);
+        handleReceivedBytes(source, 1, timeline, timeline.keyboard);
         source.bytes = std::string(1, '\xFE');
-        handleReceivedBytes(source, 1, timeline);
+        handleReceivedBytes(source, 1, timeline, timeline.keyboard);
         QCOMPARE(timeline.log, expectedLog(0xFE) + expectedLog(0xFE));
     }
 
@@ -169,7 +172,7 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.bytes = std::string(1, '\0');
-        handleReceivedBytes(source, 1, timeline);
+        handleReceivedBytes(source, 1, timeline, timeline.keyboard);
         QCOMPARE(timeline.log, expectedLog(0x00));
     }
 
@@ -177,7 +180,7 @@ private slots:
     {
         Timeline timeline;
         ScriptedSource source;
-        handleReceivedBytes(source, 4, timeline);
+        handleReceivedBytes(source, 4, timeline, timeline.keyboard);
         QCOMPARE(source.reads, 1);
         QVERIFY(timeline.log.isEmpty());
     }
@@ -187,7 +190,8 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.fail = true;
-        QVERIFY_THROWS_EXCEPTION(EComPort, handleReceivedBytes(source, 1, timeline));
+        QVERIFY_THROWS_EXCEPTION(EComPort,
+                                 handleReceivedBytes(source, 1, timeline, timeline.keyboard));
         QVERIFY(timeline.log.isEmpty());
     }
 };

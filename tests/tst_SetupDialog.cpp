@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
+#include "app/ConnectionControl.h"
 #include "app/Unit1.h"
-#include "platform/SerialPortList.h"
-#include "platform/TComPort.h"
-#include "serial/ConnectionControl.h"
+#include "serial/EComPort.h"
+#include "serial/SerialPortList.h"
+#include "serial/TComPort.h"
 #include "serial/TComSetupFrm.h"
 #include "support/FakeSerialDevice.h"
 #include "support/RecordingKeyboard.h"
@@ -279,7 +281,7 @@ private slots:
         FakeSysfs sys;
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        TForm1 form(std::move(device));
+        TForm1 form(keys.keyboard, std::move(device));
         form.sysClassTty = sys.dir.path();
         form.show();
         form.btConect->click();

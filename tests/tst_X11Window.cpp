@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
-#include "platform/TComPort.h"
-#include "platform/XTestKeyInjector.h"
+#include "keys/XTestKeySink.h"
+#include "pad/Keyboard.h"
+#include "serial/TComPort.h"
 #include "support/FakeSerialDevice.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
@@ -43,7 +45,8 @@ class X11WindowTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<XTestKeyInjector> injector_;
+    std::unique_ptr<XTestKeySink> injector_;
+    std::unique_ptr<Keyboard> keyboard_;
 
     // Waits until the recorder has seen count key events, letting Qt run meanwhile.
     static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
@@ -66,18 +69,18 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        injector_ = XTestKeyInjector::open(g_display.c_str(), why);
+        injector_ = XTestKeySink::open(g_display.c_str(), why);
         QVERIFY2(injector_, why.c_str());
-        keyboard::install(injector_.get());
+        keyboard_ = std::make_unique<Keyboard>(injector_.get());
     }
-    void cleanupTestCase() { keyboard::install(nullptr); }
+    void cleanupTestCase() { keyboard_.reset(); }
     void init() { failOnUnexpectedWarnings(); }
 
     void theWindowAsTheDesktopSeesIt()
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        TForm1 form(std::move(device));
+        TForm1 form(*keyboard_, std::move(device));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11Probe probe(g_display);
@@ -127,7 +130,7 @@ private slots:
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        TForm1 form(std::move(device));
+        TForm1 form(*keyboard_, std::move(device));
         form.show();
         form.btConect->click();
         X11Probe probe(g_display);

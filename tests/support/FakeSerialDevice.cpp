@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FakeSerialDevice.h"
 
 #include <sys/socket.h>

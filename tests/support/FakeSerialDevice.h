@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/SerialDevice.h"
+#include "serial/SerialDevice.h"
 
 #include <deque>
 #include <map>

@@ -1,22 +1,22 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/Keyboard.h"
+#include "pad/KeySink.h"
+#include "pad/Keyboard.h"
 
 #include <string>
 #include <vector>
 
-// Records what would be typed, as "+a" (down) and "-a" (up), and installs itself as
-// the keyboard for its lifetime.
-class RecordingKeyboard final : public KeyInjector
+// A keyboard whose sink records what would be typed, as "+a" (down) and "-a" (up).
+class RecordingKeyboard final : public KeySink
 {
 public:
-    RecordingKeyboard() { keyboard::install(this); }
-    ~RecordingKeyboard() override { keyboard::install(nullptr); }
-
-    void inject(char letter, bool down) override
+    void sendKey(std::uint8_t virtualKey, bool down) override
     {
-        events.push_back(std::string(down ? "+" : "-") + letter);
+        events.push_back(std::string(down ? "+" : "-") + static_cast<char>(virtualKey - 'A' + 'a'));
     }
 
     std::vector<std::string> events;
+    // Declared last: it releases what it holds while the recorder still exists.
+    Keyboard keyboard{this};
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "X11Probe.h"
 
 #include <X11/XKBlib.h>

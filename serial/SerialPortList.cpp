@@ -1,6 +1,7 @@
-#include "platform/SerialPortList.h"
+// SPDX-License-Identifier: MIT
+#include "serial/SerialPortList.h"
 
-#include "platform/EComPort.h"
+#include "serial/EComPort.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,7 +1,8 @@
-#include "platform/TShape.h"
+// SPDX-License-Identifier: MIT
+#include "widgets/TShape.h"
 
-#include "platform/QtColor.h"
-#include "platform/RepaintPacer.h"
+#include "widgets/QtColor.h"
+#include "widgets/RepaintPacer.h"
 
 #include <QPainter>
 

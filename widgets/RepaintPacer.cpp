@@ -1,4 +1,5 @@
-#include "platform/RepaintPacer.h"
+// SPDX-License-Identifier: MIT
+#include "widgets/RepaintPacer.h"
 
 #include <QWidget>
 

@@ -1,4 +1,5 @@
-#include "platform/TermiosSettings.h"
+// SPDX-License-Identifier: MIT
+#include "serial/TermiosSettings.h"
 
 #include <cerrno>
 

@@ -1,4 +1,5 @@
-#include "platform/CustomBaudRate.h"
+// SPDX-License-Identifier: MIT
+#include "serial/CustomBaudRate.h"
 
 #include <asm/termbits.h>
 #include <cerrno>

@@ -1,7 +1,9 @@
-#include "serial/ConnectionControl.h"
+// SPDX-License-Identifier: MIT
+#include "app/ConnectionControl.h"
 
-#include "platform/SerialPortList.h"
-#include "platform/TComPort.h"
+#include "serial/EComPort.h"
+#include "serial/SerialPortList.h"
+#include "serial/TComPort.h"
 #include "serial/TComSetupFrm.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,7 @@
-#include "platform/XTestKeyInjector.h"
+// SPDX-License-Identifier: MIT
+#include "keys/XTestKeySink.h"
 
+#include <QSocketNotifier>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,8 +20,7 @@ constexpr std::array<unsigned char, 26> kUsPositions{
 
 } // namespace
 
-std::unique_ptr<XTestKeyInjector> XTestKeyInjector::open(const char* displayName,
-                                                         std::string& error)
+std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::string& error)
 {
     Display* display = XOpenDisplay(displayName);
     if (!display) {
@@ -36,32 +37,32 @@ std::unique_ptr<XTestKeyInjector> XTestKeyInjector::open(const char* displayName
         return nullptr;
     }
     // Layout changes arrive as MappingNotify, which every client gets unasked.
-    return std::unique_ptr<XTestKeyInjector>(new XTestKeyInjector(display));
+    return std::unique_ptr<XTestKeySink>(new XTestKeySink(display));
 }
 
-XTestKeyInjector::XTestKeyInjector(_XDisplay* display)
-    : display_(display), connection_(XGetXCBConnection(display))
+XTestKeySink::XTestKeySink(_XDisplay* display)
+    : display_(display), connection_(XGetXCBConnection(display)),
+      layoutWatch_(
+          std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read))
 {
+    QObject::connect(layoutWatch_.get(), &QSocketNotifier::activated, layoutWatch_.get(),
+                     [this] { handlePendingEvents(); });
 }
 
-XTestKeyInjector::~XTestKeyInjector()
+XTestKeySink::~XTestKeySink()
 {
+    layoutWatch_.reset();
     XCloseDisplay(display_);
 }
 
-int XTestKeyInjector::connectionNumber() const
-{
-    return ConnectionNumber(display_);
-}
-
-void XTestKeyInjector::handlePendingEvents()
+void XTestKeySink::handlePendingEvents()
 {
     // Reads what the server has sent without blocking; only mapping changes matter.
     while (XEventsQueued(display_, QueuedAfterReading) > 0)
         handleQueuedEvent();
 }
 
-void XTestKeyInjector::handleQueuedEvent()
+void XTestKeySink::handleQueuedEvent()
 {
     XEvent event;
     XNextEvent(display_, &event);
@@ -71,7 +72,7 @@ void XTestKeyInjector::handleQueuedEvent()
     }
 }
 
-unsigned XTestKeyInjector::keycodeFor(char letter)
+unsigned XTestKeySink::keycodeFor(char letter)
 {
     const auto index = static_cast<std::size_t>(letter - 'a');
     if (keycodes_[index] == 0) {
@@ -84,10 +85,11 @@ unsigned XTestKeyInjector::keycodeFor(char letter)
     return keycodes_[index];
 }
 
-void XTestKeyInjector::inject(char letter, bool down)
+void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
 {
-    if (letter < 'a' || letter > 'z')
+    if (virtualKey < 'A' || virtualKey > 'Z')
         return;
+    const char letter = static_cast<char>(virtualKey - 'A' + 'a');
     // What an earlier call read but did not handle yet; asking the socket is the job of
     // handlePendingEvents, so a key event costs no extra system call.
     while (XEventsQueued(display_, QueuedAlready) > 0)

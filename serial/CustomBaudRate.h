@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Rates that termios has no constant for go through the kernel's termios2 interface,

@@ -1,6 +1,7 @@
-#include "platform/CustomBaudRate.h"
-#include "platform/SerialDevice.h"
-#include "platform/TermiosSettings.h"
+// SPDX-License-Identifier: MIT
+#include "serial/CustomBaudRate.h"
+#include "serial/SerialDevice.h"
+#include "serial/TermiosSettings.h"
 
 #include <cerrno>
 #include <fcntl.h>

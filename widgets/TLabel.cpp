@@ -1,6 +1,7 @@
-#include "platform/TLabel.h"
+// SPDX-License-Identifier: MIT
+#include "widgets/TLabel.h"
 
-#include "platform/QtColor.h"
+#include "widgets/QtColor.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,25 +1,22 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "pad/SampleHandler.h"
-#include "platform/EComPort.h"
-#include "platform/SerialDevice.h"
+#include "pad/SampleSource.h"
 #include "serial/LineSettings.h"
+#include "serial/LineWatch.h"
+#include "serial/SerialDevice.h"
 
 #include <QObject>
-
-class QSocketNotifier;
 #include <QString>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
-// The serial port the pad talks through. While connected, an event thread waits on
-// the device and hands each "bytes received" over to the UI thread, blocking until
-// the handler has run, so handlers never overlap and never run off the UI thread.
+class QSocketNotifier;
+
+// The serial port the pad talks through. While connected, the UI thread's own event
+// loop watches the device and raises OnRxChar straight from it: handlers run on the
+// UI thread only, never overlap, and keep running inside modal dialogs' loops.
 class TComPort : public QObject, public SampleSource
 {
     Q_OBJECT
@@ -53,14 +50,11 @@ public:
 
     int ReadStr(std::string& Str, int Count) override;
 
-    // The device path the port name stands for.
-    static QString devicePath(const QString& portName);
-
     std::function<void(QObject* Sender, int Count)> OnRxChar;
 
 signals:
-    // The event thread ended on its own: the device went away or a read failed.
-    // The port stays open until the user disconnects.
+    // Samples stopped on their own: the device went away or a read failed. The port
+    // stays open until the user disconnects.
     void lineLost(const QString& device, const QString& reason);
     // No more samples will arrive until the port is opened again.
     void samplingStopped();
@@ -70,15 +64,12 @@ private:
     void close();
     void applySettings();
     void settingsChanged();
-    void startThread();
-    void stopThread();
-    void runWaitingHandOver();
-    void watchLine();
-    bool handOver(int count);
-    void reportLost(const std::string& reason);
-    void notifyUiThread();
-    void onThreadNotice();
-    void drainNotices();
+    void startWatching();
+    void stopWatching();
+    void onLineEvent();
+    // Runs the receive handler for count queued bytes; false when it failed.
+    bool deliver(int count, std::string& error);
+    void loseLine(const QString& reason);
 
     std::unique_ptr<SerialDevice> device_;
     QString port_ = QStringLiteral("COM8");
@@ -89,24 +80,7 @@ private:
     bool changedInUpdate_ = false;
     bool portChangedInUpdate_ = false;
 
-    std::thread thread_;
-    int wakeFd_ = -1;
-    std::mutex mutex_;
-    std::condition_variable handedBack_;
-    enum class HandOver
-    {
-        None,
-        Waiting,
-        Running,
-    };
-    HandOver handOver_ = HandOver::None;
-    int handOverCount_ = 0;
-    bool handOverFailed_ = false;
-    std::string handOverError_;
-    bool stopping_ = false;
-    bool lostPending_ = false;
-    std::string lostReason_;
-    std::atomic<bool> lineLost_{false};
-    int notifyFd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    bool lost_ = false; // samples stopped on their own since the port opened
+    LineWatch watch_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "pad/KeySink.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+struct _XDisplay;
+struct xcb_connection_t;
+
+// Injects key events into the X server through the XTest extension, on a
+// connection of its own: the toolkit may not be on X at all (Wayland), and its
+// connection is never shared across layers. It follows keyboard layout changes as
+// the server announces them, on the event loop of the thread that opened it. The X
+// headers stay inside the source file: their macros clash with Qt.
+class XTestKeySink final : public KeySink
+{
+public:
+    // Returns nullptr and fills error when there is no usable X display.
+    static std::unique_ptr<XTestKeySink> open(const char* displayName, std::string& error);
+    ~XTestKeySink() override;
+
+    XTestKeySink(const XTestKeySink&) = delete;
+    XTestKeySink& operator=(const XTestKeySink&) = delete;
+
+    void sendKey(std::uint8_t virtualKey, bool down) override;
+
+    // Reads what the server has sent (a changed layout) without blocking; the event
+    // loop calls it when the connection turns readable.
+    void handlePendingEvents();
+
+    // The keycode used for a letter under the current layout (for tests).
+    unsigned keycodeFor(char letter);
+
+private:
+    explicit XTestKeySink(_XDisplay* display);
+    void handleQueuedEvent();
+
+    _XDisplay* display_;
+    xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
+    std::array<unsigned char, 26> keycodes_{}; // 0: not looked up yet
+    std::unique_ptr<QSocketNotifier> layoutWatch_;
+};
