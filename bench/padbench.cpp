@@ -3,6 +3,9 @@
 // private X server and fresh pseudo-terminals, and with the floor: the same eight
 // XTest events sent straight to the recorder. Prints one table and writes it as JSON.
 // It reports figures; it never asserts.
+#include "support/ProcessStats.h"
+#include "support/Pty.h"
+#include "support/StampingRecorder.h"
 #include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
@@ -38,120 +41,12 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC
+using Clock = StampingRecorder::Clock;
 
 double micros(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
 }
-
-// A native X client that holds the focus and stamps each key event as it reads it.
-class Recorder
-{
-public:
-    explicit Recorder(const std::string& displayName)
-    {
-        display_ = XOpenDisplay(displayName.c_str());
-        window_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Recorder()
-    {
-        // A client message to itself ends the blocking read.
-        Display* other = XOpenDisplay(DisplayString(display_));
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window_;
-        e.xclient.format = 32;
-        XSendEvent(other, window_, False, NoEventMask, &e);
-        XFlush(other);
-        thread_.join();
-        XCloseDisplay(other);
-        XCloseDisplay(display_);
-    }
-
-    void focus(Display* from)
-    {
-        XSetInputFocus(from, window_, RevertToParent, CurrentTime);
-        XSync(from, False);
-    }
-
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.clear();
-    }
-
-    // The stamp of the next key event, or nothing within timeout.
-    std::optional<Clock::time_point> next(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!ready_.wait_for(lock, timeout, [this] { return !events_.empty(); }))
-            return std::nullopt;
-        const Clock::time_point t = events_.front();
-        events_.pop_front();
-        return t;
-    }
-
-    long count() const { return total_; }
-
-private:
-    void run()
-    {
-        for (;;) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            const Clock::time_point now = Clock::now();
-            if (event.type == ClientMessage)
-                return;
-            if (event.type != KeyPress && event.type != KeyRelease)
-                continue;
-            ++total_;
-            std::lock_guard<std::mutex> lock(mutex_);
-            events_.push_back(now);
-            ready_.notify_one();
-        }
-    }
-
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Clock::time_point> events_;
-    std::atomic<long> total_{0};
-};
-
-struct PtyPair
-{
-    int master = -1;
-    std::string path;
-    PtyPair()
-    {
-        int slave = -1;
-        char name[128] = {};
-        openpty(&master, &slave, name, nullptr, nullptr);
-        fcntl(master, F_SETFD, FD_CLOEXEC);
-        close(slave);
-        path = name;
-    }
-    ~PtyPair() { close(master); }
-    void send(const void* data, size_t n) const
-    {
-        const char* p = static_cast<const char*>(data);
-        while (n > 0) {
-            const ssize_t w = write(master, p, n);
-            if (w <= 0)
-                return;
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
-    }
-};
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& displayName)
 {
@@ -176,54 +71,6 @@ void stop(pid_t pid)
 {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-}
-
-struct Usage
-{
-    double cpu = 0;    // seconds, all threads
-    long switches = 0; // voluntary and involuntary, all threads
-};
-
-Usage usage(pid_t pid)
-{
-    Usage u;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string f;
-    for (int i = 0; i < 13 && fields >> f; ++i) {
-        if (i == 11 || i == 12)
-            u.cpu += std::stod(f) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
-    DIR* dir = opendir(tasks.c_str());
-    while (const dirent* task = dir ? readdir(dir) : nullptr) {
-        if (task->d_name[0] == '.')
-            continue;
-        std::ifstream status(tasks + task->d_name + "/status");
-        while (std::getline(status, line)) {
-            if (line.find("ctxt_switches:") != std::string::npos)
-                u.switches += std::stol(line.substr(line.find(':') + 1));
-        }
-    }
-    if (dir)
-        closedir(dir);
-    return u;
-}
-
-std::map<std::string, double> memory(pid_t pid)
-{
-    std::map<std::string, double> m;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        for (const char* key : {"VmRSS", "VmHWM", "RssAnon"}) {
-            if (line.rfind(std::string(key) + ":", 0) == 0)
-                m[key] = std::stod(line.substr(line.find(':') + 1)) / 1024.0; // MB
-        }
-    }
-    return m;
 }
 
 struct Percentiles
@@ -282,8 +129,8 @@ public:
         x_ = XOpenDisplay(display_.c_str());
         XAutoRepeatOff(x_); // a held key must not add events of the server's own
         XSync(x_, False);
-        recorder_ = std::make_unique<Recorder>(display_);
-        recorder_->focus(x_);
+        recorder_ = std::make_unique<StampingRecorder>(display_);
+        recorder_->focus();
         const KeySym letters[] = {XK_a, XK_b, XK_s, XK_t, XK_u, XK_d, XK_l, XK_r};
         for (KeySym s : letters)
             keycodes_.push_back(XKeysymToKeycode(x_, s));
@@ -295,11 +142,11 @@ public:
     }
 
     // Starts a subject on a fresh pty and waits until it reads the line.
-    pid_t start(const std::string& who, const PtyPair& pty)
+    pid_t start(const std::string& who, const Pty& pty)
     {
         pid_t pid = -1;
         if (who == "kestrafin") {
-            pid = spawn({kestrafin_, "--port", pty.path}, display_);
+            pid = spawn({kestrafin_, "--port", pty.path().toStdString()}, display_);
             waitForMappedWindow();
             // Click "Conectar" (the window is centred on the 1024x768 screen).
             const int x = (1024 - 362) / 2 + 16 + 37, y = (768 - 176) / 2 + 144 + 12;
@@ -309,15 +156,15 @@ public:
             XTestFakeButtonEvent(x_, 1, False, CurrentTime);
             XSync(x_, False);
         } else {
-            pid = spawn({"/usr/bin/python3", baseline_, pty.path}, display_);
+            pid = spawn({"/usr/bin/python3", baseline_, pty.path().toStdString()}, display_);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        recorder_->focus(x_);
+        recorder_->focus();
         return pid;
     }
 
     // From the byte written at the far end to the first key event at the recorder.
-    Percentiles latency(const PtyPair* pty, int samples)
+    Percentiles latency(const Pty* pty, int samples)
     {
         std::vector<double> v;
         int lost = 0;
@@ -327,7 +174,7 @@ public:
             recorder_->clear();
             const Clock::time_point sent = Clock::now();
             if (pty) {
-                pty->send(&sample, 1);
+                pty->send(std::string(1, static_cast<char>(sample)));
             } else {
                 injectDirectly(sample);
             }
@@ -356,10 +203,11 @@ public:
     {
         // Let the last sample's paint and key events settle first.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const Usage a = usage(pid);
+        const ProcessUsage a = processUsage(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const Usage b = usage(pid);
-        return {b.cpu - a.cpu, static_cast<double>(b.switches - a.switches) / seconds};
+        const ProcessUsage b = processUsage(pid);
+        return {b.cpuSeconds - a.cpuSeconds,
+                static_cast<double>(b.contextSwitches - a.contextSwitches) / seconds};
     }
 
     struct Flood
@@ -369,29 +217,28 @@ public:
         double toggleBefore = 0, toggleAfter = 0;
     };
 
-    Flood flood(pid_t pid, const PtyPair& pty, int seconds)
+    Flood flood(pid_t pid, const Pty& pty, int seconds)
     {
         Flood f;
         f.toggleBefore = latency(&pty, 40).p50;
         const long eventsBefore = recorder_->count();
-        const Usage a = usage(pid);
+        const ProcessUsage a = processUsage(pid);
         const Clock::time_point start = Clock::now();
         std::mt19937 random(1);
         unsigned char chunk[115]; // 115200 baud is 11520 bytes a second
         while (Clock::now() - start < std::chrono::seconds(seconds)) {
             for (unsigned char& c : chunk)
                 c = static_cast<unsigned char>(random());
-            pty.send(chunk, sizeof chunk);
+            pty.send(std::string(reinterpret_cast<const char*>(chunk), sizeof chunk));
             std::this_thread::sleep_until(start + (Clock::now() - start) / 10000 * 10000 +
                                           std::chrono::milliseconds(10));
         }
-        const Usage b = usage(pid);
+        const ProcessUsage b = processUsage(pid);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        f.cpuPercent = 100.0 * (b.cpu - a.cpu) / wall;
+        f.cpuPercent = 100.0 * (b.cpuSeconds - a.cpuSeconds) / wall;
         f.keyEvents = recorder_->count() - eventsBefore;
         // Leave A released, then see whether a backlog delays the next toggle.
-        const unsigned char up = 0xFF;
-        pty.send(&up, 1);
+        pty.send("\xFF");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         f.toggleAfter = latency(&pty, 40).p50;
         return f;
@@ -421,7 +268,7 @@ public:
             XCloseDisplay(watch);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             if (i == runs - 1)
-                s.mb = memory(pid);
+                s.mb = processMemoryMb(pid);
             stop(pid);
         }
         std::sort(times.begin(), times.end());
@@ -447,7 +294,7 @@ private:
 
     std::string display_, kestrafin_, baseline_, bare_;
     Display* x_ = nullptr;
-    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<StampingRecorder> recorder_;
     std::vector<KeyCode> keycodes_;
 };
 
@@ -464,6 +311,17 @@ std::string arg(int argc, char** argv, const std::string& name, const std::strin
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "usage: %s [--kestrafin PATH] [--baseline SCRIPT] [--bare PATH] [--json FILE]\n"
+                "          [--samples N] [--runs N] [--seconds N]\n"
+                "Runs kestrafin, the baseline script and the XTest floor on a private Xvfb\n"
+                "and prints latency, idle, flood, start-up and memory figures.\n",
+                argv[0]);
+            return 0;
+        }
+    }
     const std::string kestrafin = arg(argc, argv, "--kestrafin", "kestrafin");
     const std::string baseline = arg(argc, argv, "--baseline", "bench/baseline_pad.py");
     const std::string bare = arg(argc, argv, "--bare", "bare_window");
@@ -492,7 +350,7 @@ int main(int argc, char** argv)
         floorRuns.push_back(bench.latency(nullptr, samples));
     rows["floor"].latency = combine(floorRuns);
     for (const std::string who : {"kestrafin", "baseline"}) {
-        PtyPair pty;
+        Pty pty;
         const pid_t pid = bench.start(who, pty);
         Row& r = rows[who];
         std::vector<Percentiles> latencyRuns;

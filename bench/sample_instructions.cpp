@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// One pad sample along the program's whole road, for counting instructions under
+// callgrind: the port's wake-up, the read, the decoding, eight key events through
+// XTest into a private X server and the repaint of the one shape that changed.
+// Instruction counts do not move with the machine's noise, so two builds can be
+// compared on any machine. Run through scripts/bench.sh, which divides the count by
+// the samples this prints.
+#include "app/Unit1.h"
+#include "keys/XTestKeySink.h"
+#include "pad/KeySink.h"
+#include "pad/Keyboard.h"
+#include "serial/TComPort.h"
+#include "support/Pty.h"
+#include "support/XvfbServer.h"
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <valgrind/callgrind.h>
+
+namespace {
+
+struct CountingSink final : KeySink
+{
+    KeySink* next = nullptr;
+    long events = 0;
+    void sendKey(std::uint8_t virtualKey, bool down) override
+    {
+        ++events;
+        next->sendKey(virtualKey, down);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int samples = 200;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("usage: valgrind --tool=callgrind --instr-atstart=no %s [--samples N]\n"
+                        "Applies N samples (default 200) and prints how many it applied; the\n"
+                        "instructions are counted only while a sample travels.\n",
+                        argv[0]);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--samples") && i + 1 < argc)
+            samples = std::atoi(argv[++i]);
+    }
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why)) {
+        std::fprintf(stderr, "sample_instructions: %s\n", why.c_str());
+        return 1;
+    }
+    // The window paints into memory; the keys go to the real X server.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const auto sink = XTestKeySink::open(server.display().c_str(), why);
+    if (!sink) {
+        std::fprintf(stderr, "sample_instructions: %s\n", why.c_str());
+        return 1;
+    }
+    CountingSink counting;
+    counting.next = sink.get();
+    Keyboard keyboard(&counting);
+    Pty pty;
+    TForm1 form(keyboard);
+    form.porta->SetPort(pty.path());
+    form.show();
+    QCoreApplication::processEvents();
+    form.btConectClick();
+
+    int applied = 0;
+    for (int i = 0; i < samples + 10; ++i) {
+        pty.send(i % 2 ? "\xFF" : "\xFE"); // A changes every time: one shape repaints
+        // Longer than a frame, so the repaint is not deferred, and the byte has crossed
+        // the pseudo-terminal before anything is counted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const long keysBefore = counting.events;
+        const int paintsBefore = form.A->paintCount();
+        const bool counted = i >= 10; // the first ones warm caches and look-ups
+        if (counted)
+            CALLGRIND_START_INSTRUMENTATION;
+        while (counting.events < keysBefore + 8 || form.A->paintCount() == paintsBefore)
+            QCoreApplication::processEvents();
+        if (counted) {
+            CALLGRIND_STOP_INSTRUMENTATION;
+            ++applied;
+        }
+    }
+    form.btConectClick();
+    std::printf("samples %d\n", applied);
+    return 0;
+}
