@@ -3,13 +3,16 @@
 # by the top level once the kestrafin executable exists.
 
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Icons.cmake)
+
 install(TARGETS kestrafin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/org.orrendal.Kestrafin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/org.orrendal.Kestrafin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES data/icons/kestrafin-32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-  RENAME kestrafin.png)
-install(FILES data/icons/kestrafin-128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
-  RENAME kestrafin.png)
+foreach(size IN LISTS KESTRAFIN_ICON_SIZES)
+  install(FILES ${KESTRAFIN_ICON_DIR}/kestrafin-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kestrafin.png)
+endforeach()
+install(FILES ${KESTRAFIN_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/kestrafin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)

@@ -6,13 +6,23 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
+icons=share/icons/hicolor
+sizes="16 24 32 48 64 128"
 for f in bin/kestrafin share/applications/org.orrendal.Kestrafin.desktop \
          share/metainfo/org.orrendal.Kestrafin.metainfo.xml \
-         share/icons/hicolor/32x32/apps/kestrafin.png share/icons/hicolor/128x128/apps/kestrafin.png \
+         $(for s in $sizes; do echo "$icons/${s}x$s/apps/kestrafin.png"; done) \
+         $icons/scalable/apps/kestrafin.svg \
          share/man/man1/kestrafin.1; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
-file "$prefix/share/icons/hicolor/32x32/apps/kestrafin.png" | grep -q '32 x 32'
+for s in $sizes; do
+  size=$(identify -format '%wx%h' "$prefix/$icons/${s}x$s/apps/kestrafin.png")
+  [ "$size" = "${s}x$s" ] || { echo "the ${s}x$s icon is $size"; exit 1; }
+done
+# The window icon is the 32 px one, and it keeps to 16 colours.
+colours=$(identify -format '%k' "$prefix/$icons/32x32/apps/kestrafin.png")
+[ "$colours" -le 16 ] || { echo "the 32 px icon has $colours colours"; exit 1; }
+rsvg-convert "$prefix/$icons/scalable/apps/kestrafin.svg" >/dev/null
 desktop-file-validate "$prefix/share/applications/org.orrendal.Kestrafin.desktop"
 # The window's WM_CLASS is "kestrafin" (checked on a real X server by tst_EndToEnd).
 grep -qx "StartupWMClass=kestrafin" "$prefix/share/applications/org.orrendal.Kestrafin.desktop"
