@@ -46,6 +46,20 @@ endforeach()
 install(FILES ${KESTRAFIN_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${_kestrafin_generated}/kestrafin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/debian/copyright ${_kestrafin_generated}/changelog.gz DESTINATION ${_kestrafin_doc_dir})
+install(FILES data/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME kestrafin)
+
+# The uinput device for the console user, and its module loaded at boot.
+install(FILES data/kestrafin-uinput.conf DESTINATION lib/modules-load.d RENAME kestrafin.conf)
+# Debian 12's udev takes packaged rules from /lib/udev/rules.d (the udevdir of its
+# udev.pc, and where lintian checks them). Under a prefix other than /usr, as in
+# `--prefix ~/.local`, the rule stays inside the prefix.
+install(CODE "
+  string(REGEX REPLACE \"/usr/?$\" \"\" _kestrafin_udev_root \"\${CMAKE_INSTALL_PREFIX}\")
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/data/60-kestrafin-uinput.rules\"
+    DESTINATION \"\${_kestrafin_udev_root}/lib/udev/rules.d\"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrafin)
 set(CPACK_PACKAGE_CONTACT "Orrendal <kestrafin@orrendal.org>")

@@ -14,7 +14,8 @@ for f in bin/kestrafin share/applications/org.orrendal.Kestrafin.desktop \
          $(for s in $sizes; do echo "$icons/${s}x$s/apps/kestrafin.png"; done) \
          $icons/scalable/apps/kestrafin.svg \
          share/man/man1/kestrafin.1.gz $doc/copyright $doc/changelog.gz \
-; do
+         share/lintian/overrides/kestrafin \
+         lib/udev/rules.d/60-kestrafin-uinput.rules lib/modules-load.d/kestrafin.conf; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 for s in $sizes; do
