@@ -6,18 +6,41 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
+icons=share/icons/hicolor
+sizes="16 24 32 48 64 128"
+doc=share/doc/kestrafin
 for f in bin/kestrafin share/applications/org.orrendal.Kestrafin.desktop \
          share/metainfo/org.orrendal.Kestrafin.metainfo.xml \
-         share/icons/hicolor/32x32/apps/kestrafin.png share/icons/hicolor/128x128/apps/kestrafin.png \
-         share/man/man1/kestrafin.1; do
+         $(for s in $sizes; do echo "$icons/${s}x$s/apps/kestrafin.png"; done) \
+         $icons/scalable/apps/kestrafin.svg \
+         share/man/man1/kestrafin.1.gz $doc/copyright $doc/changelog.gz \
+         share/lintian/overrides/kestrafin \
+         lib/udev/rules.d/60-kestrafin-uinput.rules lib/modules-load.d/kestrafin.conf; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
-file "$prefix/share/icons/hicolor/32x32/apps/kestrafin.png" | grep -q '32 x 32'
+for s in $sizes; do
+  size=$(identify -format '%wx%h' "$prefix/$icons/${s}x$s/apps/kestrafin.png")
+  [ "$size" = "${s}x$s" ] || { echo "the ${s}x$s icon is $size"; exit 1; }
+done
+# The window icon is the 32 px one, and it keeps to 16 colours.
+colours=$(identify -format '%k' "$prefix/$icons/32x32/apps/kestrafin.png")
+[ "$colours" -le 16 ] || { echo "the 32 px icon has $colours colours"; exit 1; }
+rsvg-convert "$prefix/$icons/scalable/apps/kestrafin.svg" >/dev/null
+# gzip -9n: no file name, no time stamp, best compression, so rebuilds give the same bytes.
+for f in share/man/man1/kestrafin.1.gz $doc/changelog.gz; do
+  header=$(od -An -tx1 -j3 -N6 "$prefix/$f" | tr -d ' \n')
+  [ "$header" = 000000000002 ] || { echo "$f is not compressed with gzip -9n"; exit 1; }
+done
+head -n1 "$prefix/$doc/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+changelog_version=$(zcat "$prefix/$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version)
 desktop-file-validate "$prefix/share/applications/org.orrendal.Kestrafin.desktop"
 # The window's WM_CLASS is "kestrafin" (checked on a real X server by tst_EndToEnd).
 grep -qx "StartupWMClass=kestrafin" "$prefix/share/applications/org.orrendal.Kestrafin.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.orrendal.Kestrafin.metainfo.xml"
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/kestrafin.1" 2>&1 >/dev/null)
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/kestrafin.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
-"$prefix/bin/kestrafin" --version | grep -q '^kestrafin '
+version=$("$prefix/bin/kestrafin" --version)
+[ "$version" = "kestrafin $changelog_version" ] ||
+  { echo "the program says '$version', the changelog $changelog_version"; exit 1; }
 echo "install layout ok"
