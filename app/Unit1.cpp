@@ -4,14 +4,12 @@
 #include "app/ApplicationTitle.h"
 #include "app/ConnectionControl.h"
 #include "app/ErrorBoundary.h"
-#include "app/kestrafin.xpm"
 #include "pad/Keyboard.h"
 #include "pad/SampleHandler.h"
 #include "serial/TComPort.h"
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QScreen>
 
 TForm1::TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device, QWidget* parent)
@@ -35,7 +33,7 @@ TForm1::TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device, QWidget
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(362, 176);
-    setWindowIcon(QIcon(QPixmap(kestrafin_xpm)));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/kestrafin-32.png")));
     placeAtDesktopCentre();
     btConect->setFocus();
 }
