@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "keys/KeyGuardian.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+// One bit per X keycode. Relaxed order is enough: the guardian reads the set only after
+// the program's end has reached it through the kernel (the socket's close), which
+// orders every earlier store of the program before that read.
+struct KeyGuardian::HeldSet
+{
+    std::atomic<std::uint64_t> words[4];
+};
+
+namespace {
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
+              "the held set is shared with another process: its atomics must not take locks");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "a signal handler reads these");
+
+// How long an end of the program waits for the guardian's releases. An X server that
+// does not answer must not hold the program's exit for longer than this; the guardian
+// goes on trying by itself.
+constexpr int kHandOverTimeoutMs = 2000;
+
+// For the signal handlers: written before any handler can run, cleared before the
+// socket closes.
+std::atomic<int> g_socket{-1};
+std::atomic<pid_t> g_pid{-1};
+
+void say(const char* text)
+{
+    std::size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, length);
+}
+
+void releaseMarked(const KeyGuardian::HeldSet& held)
+{
+    std::uint64_t words[4];
+    bool any = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        words[i] = held.words[i].load(std::memory_order_relaxed);
+        any = any || words[i] != 0;
+    }
+    if (!any)
+        return;
+    // An X server that never answers must not keep a guardian for ever.
+    ::alarm(10);
+    // The program's display: the guardian inherited its environment.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        say("kestrafin: cannot reach the X display to release the keys left down\n");
+        xcb_disconnect(connection);
+        return;
+    }
+    for (unsigned code = 0; code < 256; ++code) {
+        if (words[code / 64] & (std::uint64_t{1} << (code % 64)))
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, static_cast<std::uint8_t>(code),
+                                XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    // A round trip: once answered, the server has handled every key-up before it.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
+// Moves the guardian's socket to descriptor 3 and lets go of every other descriptor
+// but standard error: the guardian must not keep the program's port, pipes or X
+// connection alive, and its own X connection must not land on 0 or 1, where a stray
+// write could reach it.
+int keepOnlyTheSocket(int socket)
+{
+    constexpr int kKept = 3;
+    if (socket != kKept && ::dup2(socket, kKept) < 0)
+        return socket;
+    ::close_range(kKept + 1, ~0u, 0);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        // Standard error stays for the guardian's one complaint, unless it was the socket.
+        if (null >= 0 && null != fd && (fd != STDERR_FILENO || socket == STDERR_FILENO))
+            ::dup2(null, fd);
+    }
+    if (null > STDERR_FILENO)
+        ::close(null);
+    return kKept;
+}
+
+[[noreturn]] void guard(const KeyGuardian::HeldSet& held, int socket)
+{
+    ::prctl(PR_SET_NAME, "kestrafin-keys");
+    // A Ctrl-C, Ctrl-\ or hang-up of the terminal reaches the whole process group: the
+    // program answers it by releasing its keys, and the guardian must outlive it in case
+    // it cannot. A stopped guardian could not release anything either.
+    for (const int signal :
+         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2})
+        ::signal(signal, SIG_IGN);
+    socket = keepOnlyTheSocket(socket);
+    [[maybe_unused]] const int root = ::chdir("/"); // keeps no file system busy
+
+    // The program never writes: read returns 0 once its end is closed or shut down, by
+    // its exit, by any signal or by a hand-over. Until then this costs no wake-up.
+    char byte = 0;
+    ssize_t n;
+    do {
+        n = ::read(socket, &byte, 1);
+    } while (n > 0 || (n < 0 && errno == EINTR));
+    releaseMarked(held);
+    ::_exit(0);
+}
+
+// Tells the guardian to release and waits until it has exited. Async-signal-safe.
+void handOver(int socket, pid_t pid, int timeoutMs)
+{
+    ::shutdown(socket, SHUT_WR);
+    pollfd ready{socket, POLLIN, 0};
+    int polled;
+    do {
+        polled = ::poll(&ready, 1, timeoutMs);
+    } while (polled < 0 && errno == EINTR);
+    char byte = 0;
+    // End of file: the guardian's descriptor closed as it exited, so it is reaped at once.
+    if (polled > 0 && ::read(socket, &byte, 1) == 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<KeyGuardian> KeyGuardian::start()
+{
+    void* page =
+        ::mmap(nullptr, sizeof(HeldSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return nullptr;
+    auto* held = new (page) HeldSet{};
+    int ends[2];
+    // Close-on-exec: a program started from here must not keep the guardian waiting.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ::munmap(page, sizeof(HeldSet));
+        return nullptr;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        guard(*held, ends[1]);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        ::munmap(page, sizeof(HeldSet));
+        return nullptr;
+    }
+    g_socket.store(ends[0]);
+    g_pid.store(pid);
+    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, ends[0], pid));
+}
+
+KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid)
+    : held_(held), socket_(socket), pid_(pid)
+{
+}
+
+KeyGuardian::~KeyGuardian()
+{
+    // A signal handler that runs from here on finds no guardian to hand over to; the
+    // socket's close tells it all the same.
+    g_socket.store(-1);
+    g_pid.store(-1);
+    handOver(socket_, pid_, kHandOverTimeoutMs);
+    ::close(socket_);
+    ::munmap(held_, sizeof(HeldSet));
+}
+
+void KeyGuardian::markDown(unsigned keycode)
+{
+    if (keycode < 256)
+        held_->words[keycode / 64].fetch_or(std::uint64_t{1} << (keycode % 64),
+                                            std::memory_order_relaxed);
+}
+
+void KeyGuardian::markUp(unsigned keycode)
+{
+    if (keycode < 256)
+        held_->words[keycode / 64].fetch_and(~(std::uint64_t{1} << (keycode % 64)),
+                                             std::memory_order_relaxed);
+}
+
+void KeyGuardian::releaseNowFromSignalHandler()
+{
+    const int socket = g_socket.exchange(-1);
+    const pid_t pid = g_pid.load();
+    if (socket >= 0 && pid > 0)
+        handOver(socket, pid, kHandOverTimeoutMs);
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+#include <sys/types.h>
+
+// A key sent down through XTest stays down in the X server after the sender dies, and
+// the server repeats it into the focused window for ever. Most ends of the program
+// release their keys themselves; SIGKILL, a crash or a lost X connection cannot. For
+// those, a small process forked before anything else watches over the keys: the
+// program marks each X keycode it holds in a page shared with it (a memory write, no
+// system call), and the guardian sleeps in read() on a socket until the program's end
+// closes it, however it ends. Then it opens its own X connection, sends a key-up for
+// exactly the keycodes still marked, and exits. After a clean end nothing is marked
+// and it exits without connecting.
+class KeyGuardian
+{
+public:
+    // Forks the guardian. Call first thing in main, before any thread exists: the fork
+    // copies only the calling thread. Returns nullptr when the system refuses (no
+    // process or memory left); the program then runs unguarded.
+    static std::unique_ptr<KeyGuardian> start();
+
+    // The guardian releases whatever is still marked and exits; this waits for it.
+    ~KeyGuardian();
+    KeyGuardian(const KeyGuardian&) = delete;
+    KeyGuardian& operator=(const KeyGuardian&) = delete;
+
+    // Marked before the key-down goes out and cleared after the key-up went out, so
+    // that a death in between errs on the side of a superfluous release.
+    void markDown(unsigned keycode);
+    void markUp(unsigned keycode);
+    bool isMarked(unsigned keycode) const;
+
+    pid_t pid() const { return pid_; }
+
+    // For a handler of a signal that ends the process: the guardian releases the marked
+    // keys now and exits; returns once it has, or after two seconds without an answer.
+    // Async-signal-safe (shutdown, poll, read, waitpid); a no-op when no guardian runs.
+    static void releaseNowFromSignalHandler();
+
+    struct HeldSet; // the page shared with the guardian
+
+private:
+    KeyGuardian(HeldSet* held, int socket, pid_t pid);
+
+    HeldSet* held_;
+    int socket_;
+    pid_t pid_;
+};

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// The guardian alone, on a private X server: a holder process (this program started
+// with --hold) presses a key through XTest, marks it and ends in various ways; the key
+// must come up, and nothing else must.
+#include "keys/KeyGuardian.h"
+#include "support/StrictWarnings.h"
+#include "support/X11Probe.h"
+#include "support/XvfbServer.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+std::string g_display;
+constexpr std::uint8_t kHeld = 38;  // 'a' under the server's default map
+constexpr std::uint8_t kOther = 40; // 'd', held by another client
+
+void fakeKey(xcb_connection_t* connection, std::uint8_t code, bool down)
+{
+    xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The holder: marks and presses its key, tells the test its guardian's pid, and waits
+// for its standard input to close. "clean" then ends the way the program ends after
+// releasing its keys; anything else ends skipping every clean-up, as an exit from
+// deep inside a library would.
+int hold(const char* how)
+{
+    std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!guardian || xcb_connection_has_error(connection))
+        return 2;
+    guardian->markDown(kHeld);
+    fakeKey(connection, kHeld, true);
+    std::printf("%d\n", static_cast<int>(guardian->pid()));
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    if (std::strcmp(how, "clean") != 0)
+        ::_exit(3);
+    fakeKey(connection, kHeld, false);
+    guardian->markUp(kHeld);
+    guardian.reset();
+    xcb_disconnect(connection);
+    return 0;
+}
+
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '\0';
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+}
+
+} // namespace
+
+class KeyGuardianTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    void releasesExactlyTheHeldKeys_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the holder exits by itself
+        QTest::addColumn<bool>("holderReleases");
+        QTest::addColumn<bool>("terminalSignalsFirst");
+        QTest::newRow("SIGKILL") << SIGKILL << false << false;
+        QTest::newRow("crash") << SIGSEGV << false << false;
+        QTest::newRow("exit skipping clean-up") << 0 << false << false;
+        QTest::newRow("clean exit") << 0 << true << false;
+        QTest::newRow("terminal signals at the guardian, then SIGKILL") << SIGKILL << false << true;
+    }
+
+    void releasesExactlyTheHeldKeys()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, holderReleases);
+        QFETCH(bool, terminalSignalsFirst);
+
+        X11Probe probe(g_display);
+        QVERIFY(probe.ok());
+        probe.focusRecorder();
+        xcb_connection_t* other = xcb_connect(g_display.c_str(), nullptr);
+        QVERIFY(!xcb_connection_has_error(other));
+        fakeKey(other, kOther, true);
+
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(g_display));
+        holder.setProcessEnvironment(env);
+        holder.setChildProcessModifier([] {
+            const rlimit noCore{0, 0}; // the crash row must not leave a core file
+            ::setrlimit(RLIMIT_CORE, &noCore);
+        });
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {"--hold", holderReleases ? "clean" : "dirty"});
+        QVERIFY(holder.waitForReadyRead(10000));
+        const pid_t guardian = static_cast<pid_t>(holder.readLine().trimmed().toInt());
+        QVERIFY(guardian > 0);
+        QCOMPARE(probe.lettersDown(), std::string("ad"));
+
+        if (terminalSignalsFirst) {
+            for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP})
+                QCOMPARE(::kill(guardian, s), 0);
+            QTest::qWait(100);
+            QCOMPARE(processState(guardian), 'S'); // alive, not stopped, still waiting
+        }
+        if (signal != 0)
+            QCOMPARE(::kill(static_cast<pid_t>(holder.processId()), signal), 0);
+        else
+            holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+        QCOMPARE(holder.exitStatus(), signal != 0 ? QProcess::CrashExit : QProcess::NormalExit);
+
+        // The other client's key stays: only what the holder marked is released.
+        QTRY_COMPARE_WITH_TIMEOUT(probe.lettersDown(), std::string("d"), 500);
+        fakeKey(other, kOther, false);
+        xcb_disconnect(other);
+        probe.takeKeys();
+        QTest::qWait(600);
+        for (const X11Probe::Key& key : probe.takeKeys())
+            QVERIFY2(!(key.letter == 'a' && key.down), "the released key repeats");
+
+        if (holderReleases) {
+            // Reaped by the holder: no zombie came to us.
+            QCOMPARE(processState(guardian), '\0');
+        } else {
+            // Orphaned, so it came to this test (a subreaper); it must end by itself.
+            int status = 0;
+            pid_t reaped = 0;
+            QDeadlineTimer patience(5000);
+            while ((reaped = ::waitpid(guardian, &status, WNOHANG)) == 0 && !patience.hasExpired())
+                QTest::qWait(10);
+            QCOMPARE(reaped, guardian);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0)
+        return hold(argv[2]);
+    // Orphans come here rather than to the machine's init, which may not reap them, so
+    // that a test can tell an exited guardian from a lingering one.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    g_display = server.display();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    KeyGuardianTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_KeyGuardian.moc"
