@@ -37,10 +37,30 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 // goes on trying by itself.
 constexpr int kHandOverTimeoutMs = 2000;
 
-// For the signal handlers: written before any handler can run, cleared before the
-// socket closes.
+// For the signal handlers and exit: written before any handler can run, taken by the
+// first hand-over, so that the socket is shut down once and never after its close.
 std::atomic<int> g_socket{-1};
 std::atomic<pid_t> g_pid{-1};
+std::atomic<pid_t> g_owner{-1}; // a child forked later is no end of the program
+
+void handOver(int socket, pid_t pid, int timeoutMs);
+
+void handOverOnce()
+{
+    if (g_owner.load() != ::getpid())
+        return;
+    const int socket = g_socket.exchange(-1);
+    const pid_t pid = g_pid.load();
+    if (socket >= 0 && pid > 0)
+        handOver(socket, pid, kHandOverTimeoutMs);
+}
+
+// exit() from anywhere (Xlib ends the program so when its connection breaks) skips
+// main's destructors: the guardian releases and is reaped all the same.
+extern "C" void handOverAtExit()
+{
+    handOverOnce();
+}
 
 void say(const char* text)
 {
@@ -168,6 +188,8 @@ std::unique_ptr<KeyGuardian> KeyGuardian::start()
     }
     g_socket.store(ends[0]);
     g_pid.store(pid);
+    if (g_owner.exchange(::getpid()) == -1)
+        std::atexit(handOverAtExit);
     return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, ends[0], pid));
 }
 
@@ -178,11 +200,7 @@ KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid)
 
 KeyGuardian::~KeyGuardian()
 {
-    // A signal handler that runs from here on finds no guardian to hand over to; the
-    // socket's close tells it all the same.
-    g_socket.store(-1);
-    g_pid.store(-1);
-    handOver(socket_, pid_, kHandOverTimeoutMs);
+    handOverOnce();
     ::close(socket_);
     ::munmap(held_, sizeof(HeldSet));
 }
@@ -203,8 +221,5 @@ void KeyGuardian::markUp(unsigned keycode)
 
 void KeyGuardian::releaseNowFromSignalHandler()
 {
-    const int socket = g_socket.exchange(-1);
-    const pid_t pid = g_pid.load();
-    if (socket >= 0 && pid > 0)
-        handOver(socket, pid, kHandOverTimeoutMs);
+    handOverOnce();
 }

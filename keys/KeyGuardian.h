@@ -21,7 +21,8 @@ public:
     // process or memory left); the program then runs unguarded.
     static std::unique_ptr<KeyGuardian> start();
 
-    // The guardian releases whatever is still marked and exits; this waits for it.
+    // The guardian releases whatever is still marked and exits; this waits for it. So
+    // does exit() called from anywhere.
     ~KeyGuardian();
     KeyGuardian(const KeyGuardian&) = delete;
     KeyGuardian& operator=(const KeyGuardian&) = delete;
@@ -36,7 +37,7 @@ public:
 
     // For a handler of a signal that ends the process: the guardian releases the marked
     // keys now and exits; returns once it has, or after two seconds without an answer.
-    // Async-signal-safe (shutdown, poll, read, waitpid); a no-op when no guardian runs.
+    // Async-signal-safe (getpid, shutdown, poll, read, waitpid); a no-op when no guardian runs.
     static void releaseNowFromSignalHandler();
 
     struct HeldSet; // the page shared with the guardian

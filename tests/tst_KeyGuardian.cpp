@@ -34,9 +34,9 @@ void fakeKey(xcb_connection_t* connection, std::uint8_t code, bool down)
 }
 
 // The holder: marks and presses its key, tells the test its guardian's pid, and waits
-// for its standard input to close. "clean" then ends the way the program ends after
-// releasing its keys; anything else ends skipping every clean-up, as an exit from
-// deep inside a library would.
+// for its standard input to close. Then "clean" ends the way the program ends after
+// releasing its keys, "exit" calls exit() as a library gives up, and "_exit" ends
+// skipping every clean-up.
 int hold(const char* how)
 {
     std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start();
@@ -50,8 +50,10 @@ int hold(const char* how)
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
-    if (std::strcmp(how, "clean") != 0)
+    if (std::strcmp(how, "_exit") == 0)
         ::_exit(3);
+    if (std::strcmp(how, "exit") == 0)
+        std::exit(3);
     fakeKey(connection, kHeld, false);
     guardian->markUp(kHeld);
     guardian.reset();
@@ -79,21 +81,25 @@ private slots:
 
     void releasesExactlyTheHeldKeys_data()
     {
-        QTest::addColumn<int>("signal"); // 0: the holder exits by itself
-        QTest::addColumn<bool>("holderReleases");
+        QTest::addColumn<int>("signal"); // 0: the holder ends by itself, as "how" says
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("terminalSignalsFirst");
-        QTest::newRow("SIGKILL") << SIGKILL << false << false;
-        QTest::newRow("crash") << SIGSEGV << false << false;
-        QTest::newRow("exit skipping clean-up") << 0 << false << false;
-        QTest::newRow("clean exit") << 0 << true << false;
-        QTest::newRow("terminal signals at the guardian, then SIGKILL") << SIGKILL << false << true;
+        QTest::addColumn<bool>("reapedByHolder");
+        QTest::newRow("SIGKILL") << SIGKILL << "" << false << false;
+        QTest::newRow("crash") << SIGSEGV << "" << false << false;
+        QTest::newRow("_exit") << 0 << "_exit" << false << false;
+        QTest::newRow("exit from a library") << 0 << "exit" << false << true;
+        QTest::newRow("clean exit") << 0 << "clean" << false << true;
+        QTest::newRow("terminal signals at the guardian, then SIGKILL")
+            << SIGKILL << "" << true << false;
     }
 
     void releasesExactlyTheHeldKeys()
     {
         QFETCH(int, signal);
-        QFETCH(bool, holderReleases);
+        QFETCH(QString, how);
         QFETCH(bool, terminalSignalsFirst);
+        QFETCH(bool, reapedByHolder);
 
         X11Probe probe(g_display);
         QVERIFY(probe.ok());
@@ -110,8 +116,7 @@ private slots:
             const rlimit noCore{0, 0}; // the crash row must not leave a core file
             ::setrlimit(RLIMIT_CORE, &noCore);
         });
-        holder.start(QCoreApplication::applicationFilePath(),
-                     {"--hold", holderReleases ? "clean" : "dirty"});
+        holder.start(QCoreApplication::applicationFilePath(), {"--hold", how});
         QVERIFY(holder.waitForReadyRead(10000));
         const pid_t guardian = static_cast<pid_t>(holder.readLine().trimmed().toInt());
         QVERIFY(guardian > 0);
@@ -139,7 +144,7 @@ private slots:
         for (const X11Probe::Key& key : probe.takeKeys())
             QVERIFY2(!(key.letter == 'a' && key.down), "the released key repeats");
 
-        if (holderReleases) {
+        if (reapedByHolder) {
             // Reaped by the holder: no zombie came to us.
             QCOMPARE(processState(guardian), '\0');
         } else {
