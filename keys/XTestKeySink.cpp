@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "keys/XTestKeySink.h"
 
+#include "keys/KeyGuardian.h"
+
 #include <QSocketNotifier>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -20,7 +22,8 @@ constexpr std::array<unsigned char, 26> kUsPositions{
 
 } // namespace
 
-std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::string& error)
+std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::string& error,
+                                                 KeyGuardian* guardian)
 {
     Display* display = XOpenDisplay(displayName);
     if (!display) {
@@ -37,13 +40,14 @@ std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::s
         return nullptr;
     }
     // Layout changes arrive as MappingNotify, which every client gets unasked.
-    return std::unique_ptr<XTestKeySink>(new XTestKeySink(display));
+    return std::unique_ptr<XTestKeySink>(new XTestKeySink(display, guardian));
 }
 
-XTestKeySink::XTestKeySink(_XDisplay* display)
+XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian)
     : display_(display), connection_(XGetXCBConnection(display)),
       layoutWatch_(
-          std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read))
+          std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read)),
+      guardian_(guardian)
 {
     QObject::connect(layoutWatch_.get(), &QSocketNotifier::activated, layoutWatch_.get(),
                      [this] { handlePendingEvents(); });
@@ -97,8 +101,14 @@ void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
     // Sent through XCB: XFlush would also try to read the socket twice and poll it
     // once for every key. XCB takes the socket back from Xlib first, flushing what
     // Xlib holds, so requests stay in order.
+    const unsigned keycode = keycodeFor(letter);
+    // Marked before the key-down and cleared after the key-up is on its way: dying in
+    // between leaves the guardian a superfluous release, never a missing one.
+    if (guardian_ && down)
+        guardian_->markDown(keycode);
     xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
-                        static_cast<std::uint8_t>(keycodeFor(letter)), XCB_CURRENT_TIME, XCB_NONE,
-                        0, 0, 0);
+                        static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection_);
+    if (guardian_ && !down)
+        guardian_->markUp(keycode);
 }

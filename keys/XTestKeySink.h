@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class KeyGuardian;
 class QSocketNotifier;
 struct _XDisplay;
 struct xcb_connection_t;
@@ -20,8 +21,11 @@ struct xcb_connection_t;
 class XTestKeySink final : public KeySink
 {
 public:
-    // Returns nullptr and fills error when there is no usable X display.
-    static std::unique_ptr<XTestKeySink> open(const char* displayName, std::string& error);
+    // Returns nullptr and fills error when there is no usable X display. The guardian
+    // (not owned, may be null) learns every keycode held down, for an end of the
+    // program that leaves no chance to release them.
+    static std::unique_ptr<XTestKeySink> open(const char* displayName, std::string& error,
+                                              KeyGuardian* guardian = nullptr);
     ~XTestKeySink() override;
 
     XTestKeySink(const XTestKeySink&) = delete;
@@ -37,11 +41,12 @@ public:
     unsigned keycodeFor(char letter);
 
 private:
-    explicit XTestKeySink(_XDisplay* display);
+    XTestKeySink(_XDisplay* display, KeyGuardian* guardian);
     void handleQueuedEvent();
 
     _XDisplay* display_;
     xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
     std::array<unsigned char, 26> keycodes_{}; // 0: not looked up yet
     std::unique_ptr<QSocketNotifier> layoutWatch_;
+    KeyGuardian* guardian_;
 };
