@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ShutdownSignals.h"
 #include "app/Unit1.h"
+#include "keys/KeyGuardian.h"
 #include "keys/XTestKeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
@@ -40,6 +41,15 @@ int main(int argc, char* argv[])
                              "desktop session\n");
         return 1;
     }
+    // Before the toolkit, while this is the only thread (see keys/KeyGuardian.h). It runs
+    // whichever sink is chosen: only the XTest sink marks keys in it. A uinput keyboard
+    // needs no guardian, as the kernel releases its keys when its descriptor closes, so
+    // with that sink the guardian just exits with the program without connecting.
+    const std::unique_ptr<KeyGuardian> keyGuardian = KeyGuardian::start();
+    if (!keyGuardian)
+        std::fprintf(stderr, "kestrafin: cannot start the key guardian; a crash may leave "
+                             "keys held down\n");
+    handleFatalSignals();
     // The window is small: sending its few changed pixels down the X socket costs less
     // than a shared-memory image, which waits for the server before every frame. A
     // setting of the user's own is left alone.
@@ -50,7 +60,8 @@ int main(int argc, char* argv[])
     const CommandLineOptions options = parseCommandLine(QCoreApplication::arguments());
 
     std::string why;
-    const std::unique_ptr<XTestKeySink> keySink = XTestKeySink::open(nullptr, why);
+    const std::unique_ptr<XTestKeySink> keySink =
+        XTestKeySink::open(nullptr, why, keyGuardian.get());
     if (!keySink)
         std::fprintf(stderr, "kestrafin: %s; pad buttons will not be sent as keys\n", why.c_str());
     // Declared after its sink, so that it releases what it holds before the sink goes.

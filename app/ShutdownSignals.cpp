@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/ShutdownSignals.h"
 
+#include "keys/KeyGuardian.h"
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -11,6 +13,42 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+constexpr int kShutdownSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Ignored by default: SIGCHLD, SIGCONT, SIGURG, SIGWINCH. Stopping: SIGSTOP, SIGTSTP,
+// SIGTTIN, SIGTTOU. Not to be caught: SIGKILL, SIGSTOP. The real-time signals end the
+// process too and are added at run time.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,   SIGSTKFLT,
+                                 SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT};
+struct sigaction g_previous[NSIG];
+
+// A signal that whoever started the program ignores (nohup, a script's background
+// job) stays ignored.
+void catchUnlessIgnored(int signal, const struct sigaction& action, struct sigaction* previous)
+{
+    struct sigaction old
+    {
+    };
+    ::sigaction(signal, &action, &old);
+    if (old.sa_handler == SIG_IGN)
+        ::sigaction(signal, &old, nullptr);
+    if (previous)
+        *previous = old;
+}
+
+extern "C" void onFatalSignal(int signal, siginfo_t* info, void*)
+{
+    KeyGuardian::releaseNowFromSignalHandler();
+    ::sigaction(signal, &g_previous[signal], nullptr);
+    // A fault comes back by itself when the instruction runs again, now with its
+    // earlier handler or the default, and its real details (a sanitizer reports them).
+    const bool fault =
+        info && info->si_code > 0 &&
+        (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL);
+    if (!fault)
+        ::raise(signal); // blocked in here; delivered as the handler returns
+}
 
 extern "C" void onShutdownSignal(int signal)
 {
@@ -34,14 +72,22 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent)
     action.sa_handler = onShutdownSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kShutdownSignals)
+        catchUnlessIgnored(signal, action, nullptr);
 }
 
 ShutdownSignals::~ShutdownSignals()
 {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    // From here on these end the program at once; the key guardian releases what it
+    // still holds.
+    for (const int signal : kShutdownSignals) {
+        struct sigaction current
+        {
+        };
+        ::sigaction(signal, nullptr, &current);
+        if (current.sa_handler == onShutdownSignal)
+            ::signal(signal, SIG_DFL);
+    }
     delete notifier_;
     for (int& fd : g_pipe) {
         if (fd >= 0)
@@ -55,4 +101,20 @@ void ShutdownSignals::readSignal()
     unsigned char byte = 0;
     while (::read(g_pipe[0], &byte, 1) == 1)
         emit shutdownRequested(byte);
+}
+
+void handleFatalSignals()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = onFatalSignal;
+    // Nothing else runs its handler meanwhile, so the hand-over is not cut short.
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    for (const int signal : kFatalSignals)
+        catchUnlessIgnored(signal, action, &g_previous[signal]);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        catchUnlessIgnored(signal, action, &g_previous[signal]);
 }

@@ -5,8 +5,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a Qt signal on the UI thread, so that they end the
-// program the way closing the window does: keys released, port closed, exit 0.
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal closing) into a Qt signal on the UI
+// thread, so that they end the program the way closing the window does: keys
+// released, port closed, exit 0.
 class ShutdownSignals : public QObject
 {
     Q_OBJECT
@@ -23,3 +24,10 @@ private:
 
     QSocketNotifier* notifier_ = nullptr;
 };
+
+// For every other signal whose default action ends the process, crashes included: the
+// key guardian releases the keys first (a handler may not talk to the X server
+// itself), then the signal takes its course, so the exit status and any core dump stay
+// what they would have been. SIGPIPE is ignored: a write to a standard error nobody
+// reads any more fails quietly instead of ending the program. Call it once, early.
+void handleFatalSignals();
