@@ -3,6 +3,7 @@
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
 #include "support/ProcessStats.h"
+#include "support/Procfs.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
@@ -19,6 +20,9 @@
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,6 +69,17 @@ public:
         if (!runtimeDir.isEmpty())
             env.insert("XDG_RUNTIME_DIR", runtimeDir);
         process.setProcessEnvironment(env);
+        // The signals a desktop session leaves alone, whatever this test inherited; and
+        // no core file from the rows that end the program by a signal.
+        process.setChildProcessModifier([] {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1})
+                ::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        });
         const QStringList arguments{"--port", port};
         if (runAs.isEmpty()) {
             process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
@@ -265,6 +280,66 @@ private slots:
         QVERIFY(app.exitsCleanly());
         QCOMPARE(app.probe->lettersDown(), std::string());
         QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-b"));
+    }
+
+    void noKeyStaysDownWhateverTheSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("SIGHUP") << SIGHUP << "exits 0";
+        QTest::newRow("SIGQUIT") << SIGQUIT << "dies of it";
+        QTest::newRow("SIGPIPE") << SIGPIPE << "ignored";
+        QTest::newRow("SIGUSR1") << SIGUSR1 << "dies of it";
+        QTest::newRow("SIGKILL") << SIGKILL << "dies of it";
+    }
+
+    void noKeyStaysDownWhateverTheSignal()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, outcome);
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        QVERIFY(app.connectByClick());
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+        const auto pid = static_cast<pid_t>(app.process.processId());
+        const pid_t guardian = procfs::childNamed(pid, "kestrafin-keys");
+        QVERIFY(guardian > 0);
+
+        QCOMPARE(::kill(pid, signal), 0);
+        if (outcome == "ignored") {
+            // Still running, and the key is still the pad's to let go.
+            QTest::qWait(200);
+            QCOMPARE(app.process.state(), QProcess::Running);
+            pty.send("\xFF");
+            QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+            app.probe->requestClose(app.window);
+            QVERIFY(app.exitsCleanly());
+        } else {
+            QVERIFY(app.process.waitForFinished(5000));
+            const bool graceful = outcome == "exits 0";
+            QCOMPARE(app.process.exitStatus(),
+                     graceful ? QProcess::NormalExit : QProcess::CrashExit);
+            QCOMPARE(app.process.exitCode(), graceful ? 0 : signal);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+        for (const X11Probe::Key& key : app.keysWithin(600))
+            QVERIFY2(!key.down, "a key repeats after the end");
+
+        // The guardian ends with the program and leaves no zombie: the program reaps it,
+        // or after SIGKILL this test does, as the subreaper it inherits to.
+        if (signal == SIGKILL) {
+            int status = 0;
+            pid_t reaped = 0;
+            QDeadlineTimer patience(5000);
+            while ((reaped = ::waitpid(guardian, &status, WNOHANG)) == 0 && !patience.hasExpired())
+                QTest::qWait(10);
+            QCOMPARE(reaped, guardian);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            QCOMPARE(procfs::state(guardian), '\0');
+        }
     }
 
     void pullingTheCable()
@@ -484,6 +559,9 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    // The program's key guardian is orphaned when the program is killed; it comes here
+    // rather than to the machine's init, which may not reap it, so a test can see it end.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     XvfbServer server;
     std::string why;
     if (!server.start(why, kScreenW, kScreenH)) {

@@ -3,6 +3,7 @@
 // with --hold) presses a key through XTest, marks it and ends in various ways; the key
 // must come up, and nothing else must.
 #include "keys/KeyGuardian.h"
+#include "support/Procfs.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
 #include "support/XvfbServer.h"
@@ -61,15 +62,6 @@ int hold(const char* how)
     return 0;
 }
 
-char processState(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return '\0';
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1).at(0);
-}
-
 } // namespace
 
 class KeyGuardianTest : public QObject
@@ -126,7 +118,7 @@ private slots:
             for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP})
                 QCOMPARE(::kill(guardian, s), 0);
             QTest::qWait(100);
-            QCOMPARE(processState(guardian), 'S'); // alive, not stopped, still waiting
+            QCOMPARE(procfs::state(guardian), 'S'); // alive, not stopped, still waiting
         }
         if (signal != 0)
             QCOMPARE(::kill(static_cast<pid_t>(holder.processId()), signal), 0);
@@ -146,7 +138,7 @@ private slots:
 
         if (reapedByHolder) {
             // Reaped by the holder: no zombie came to us.
-            QCOMPARE(processState(guardian), '\0');
+            QCOMPARE(procfs::state(guardian), '\0');
         } else {
             // Orphaned, so it came to this test (a subreaper); it must end by itself.
             int status = 0;

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <sys/types.h>
+
+// What /proc tells about a process, for tests that follow processes they did not start.
+namespace procfs {
+
+// The fields of /proc/PID/stat after the name; empty when the process is gone.
+inline QList<QByteArray> statFields(pid_t pid, QByteArray* name = nullptr)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    if (name)
+        *name = line.mid(open + 1, close - open - 1);
+    return line.mid(close + 2).trimmed().split(' ');
+}
+
+// 'S' sleeping, 'T' stopped, 'Z' zombie...; '\0' when there is no such process.
+inline char state(pid_t pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() ? '\0' : fields.at(0).at(0);
+}
+
+// The child of parent called name (as prctl(PR_SET_NAME) sets it), or 0.
+inline pid_t childNamed(pid_t parent, const QByteArray& name)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        QByteArray found;
+        const QList<QByteArray> fields = number ? statFields(pid, &found) : QList<QByteArray>{};
+        if (fields.size() > 1 && found == name && fields.at(1).toInt() == parent)
+            return pid;
+    }
+    return 0;
+}
+
+} // namespace procfs
