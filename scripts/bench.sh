@@ -19,6 +19,7 @@ applied=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$ca
 total=$(sed -n 's/^totals: //p' "$callgrind_out")
 rm -f "$callgrind_out"
 echo "instructions per sample (callgrind, $applied samples): $((total / applied))"
+build/release/bench/guardian_idle --kestrafin build/release/kestrafin
 build/release/bench/padbench --kestrafin build/release/kestrafin \
   --baseline bench/baseline_pad.py --bare build/release/bench/bare_window \
   --json bench-results.json "$@"
