@@ -98,14 +98,19 @@ void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
     // handlePendingEvents, so a key event costs no extra system call.
     while (XEventsQueued(display_, QueuedAlready) > 0)
         handleQueuedEvent();
-    // Sent through XCB: XFlush would also try to read the socket twice and poll it
-    // once for every key. XCB takes the socket back from Xlib first, flushing what
-    // Xlib holds, so requests stay in order.
-    const unsigned keycode = keycodeFor(letter);
+    // A key goes up where it went down, even when the layout changed in between: the
+    // server would otherwise auto-repeat the old key for ever.
+    const auto index = static_cast<std::size_t>(letter - 'a');
+    const unsigned keycode =
+        !down && pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
+    pressedAt_[index] = down ? static_cast<unsigned char>(keycode) : 0;
     // Marked before the key-down and cleared after the key-up is on its way: dying in
     // between leaves the guardian a superfluous release, never a missing one.
     if (guardian_ && down)
         guardian_->markDown(keycode);
+    // Sent through XCB: XFlush would also try to read the socket twice and poll it
+    // once for every key. XCB takes the socket back from Xlib first, flushing what
+    // Xlib holds, so requests stay in order.
     xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
                         static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection_);

@@ -46,7 +46,8 @@ private:
 
     _XDisplay* display_;
     xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
-    std::array<unsigned char, 26> keycodes_{}; // 0: not looked up yet
+    std::array<unsigned char, 26> keycodes_{};  // 0: not looked up yet
+    std::array<unsigned char, 26> pressedAt_{}; // the keycode a held letter went down on
     std::unique_ptr<QSocketNotifier> layoutWatch_;
     KeyGuardian* guardian_;
 };

@@ -164,6 +164,24 @@ private slots:
         probe.setKeysym(usA, savedA);
         probe.setKeysym(spare, savedSpare);
     }
+
+    void aKeyHeldAcrossALayoutChangeGoesUpWhereItWentDown()
+    {
+        X11Probe probe(g_display);
+        const unsigned usA = 38, spare = 97;
+        const unsigned long savedA = probe.keysymOf(usA), savedSpare = probe.keysymOf(spare);
+        injector_->handlePendingEvents();
+        injector_->sendKey('A', true);
+        probe.setKeysym(usA, 0);
+        probe.setKeysym(spare, 'a');
+        injector_->handlePendingEvents();
+        injector_->sendKey('A', false);
+        probe.setKeysym(usA, savedA);
+        probe.setKeysym(spare, savedSpare);
+        injector_->handlePendingEvents();
+        // Under the first layout again, the key that went down must be up.
+        QCOMPARE(probe.lettersDown(), std::string());
+    }
 };
 
 int main(int argc, char* argv[])
