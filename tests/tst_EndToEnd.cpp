@@ -327,7 +327,12 @@ private slots:
         QVERIFY2(app.waitForCaption("Desconectar"), qPrintable(app.caption() + app.errors()));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
-        QCOMPARE(app.errors(), QString());
+        // The terminal, like the box, says who holds the port.
+        QCOMPARE(app.errors(),
+                 QStringLiteral("kestrafin: %1 is in use by tst_EndToEnd (pid %2); close that "
+                                "program and connect again\n")
+                     .arg(pty.path())
+                     .arg(::getpid()));
     }
 
     void aPortWithoutPermission()

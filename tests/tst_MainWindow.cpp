@@ -25,7 +25,7 @@ TForm1* makeForm(Keyboard& keyboard, FakeSerialDevice** fake = nullptr)
 // Closes the next message box that opens and remembers what it said.
 struct MessageBoxWatcher
 {
-    QString title, text;
+    QString title, text, informativeText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool modal = false;
 
@@ -39,6 +39,7 @@ struct MessageBoxWatcher
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
                 title = box->windowTitle();
                 text = box->text();
+                informativeText = box->informativeText();
                 icon = box->icon();
                 modal = box->windowModality() == Qt::ApplicationModal;
                 box->button(QMessageBox::Ok)->click();
@@ -308,14 +309,16 @@ private slots:
     {
         FakeSerialDevice* fake = nullptr;
         std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
-        fake->script().refuse["open"] = ENOENT;
+        fake->script().refuse["open"] = EIO;
         form->show();
 
         MessageBoxWatcher watcher;
         watcher.arm();
+        QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: cannot open: Input/output error");
         form->btConect->click();
         QCOMPARE(watcher.title, QStringLiteral("tst_mainwindow"));
-        QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 2)"));
+        QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 5)"));
+        QCOMPARE(watcher.informativeText, QString());
         QCOMPARE(watcher.icon, QMessageBox::Critical);
         QVERIFY(watcher.modal);
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
@@ -325,6 +328,48 @@ private slots:
         form->btConect->click();
         QCOMPARE(form->btConect->text(), QStringLiteral("Desconectar"));
         QVERIFY(form->porta->Connected());
+    }
+
+    // The box keeps the error's own text; what the user can do goes below it, as the
+    // same line the terminal gets.
+    void theBoxCarriesTheHint_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint"); // a pattern
+        QTest::newRow("permission")
+            << EACCES << "Unable to open com port (win error code: 13)"
+            << QRegularExpression::escape("/dev/ttyS7: permission denied; join the group that "
+                                          "owns the device (sudo usermod -aG ") +
+                   "\\w+" + QRegularExpression::escape(" $USER) and log in again");
+        QTest::newRow("held by another program")
+            << EBUSY << "Unable to open com port (win error code: 16)"
+            << QRegularExpression::escape("/dev/ttyS7 is in use by another program (a serial "
+                                          "monitor, ModemManager, another copy of Kestrafin); "
+                                          "close it and connect again");
+        QTest::newRow("no such device") << ENOENT << "Unable to open com port (win error code: 2)"
+                                        << "/dev/ttyS7: no such device; check the name";
+    }
+
+    void theBoxCarriesTheHint()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
+        fake->script().refuse["open"] = error;
+        form->show();
+
+        MessageBoxWatcher watcher;
+        watcher.arm();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + hint));
+        form->btConect->click();
+        QCOMPARE(watcher.text, text);
+        QVERIFY2(QRegularExpression("^" + hint).match(watcher.informativeText).hasMatch(),
+                 qPrintable(watcher.informativeText));
+        QCOMPARE(watcher.icon, QMessageBox::Critical);
+        QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
     }
 
     void errorMessagesGetTheFullStopRule()
