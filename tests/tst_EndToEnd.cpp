@@ -229,9 +229,10 @@ private slots:
         app.clickConect();
         QVERIFY(app.waitForCaption("Conectar"));
         QCOMPARE(app.probe->lettersDown(), std::string()); // disconnecting let go of A
+        QTRY_COMPARE(app.indicators(), QString());         // and the picture shows it
         pty.send(std::string(1, '\0'));
         QCOMPARE(keyText(app.keysWithin(300)), QString());
-        QCOMPARE(app.indicators(), QStringLiteral("A"));
+        QCOMPARE(app.indicators(), QString());
 
         // Closed by the window manager while a button is held.
         QVERIFY(app.connectByClick());
@@ -281,6 +282,7 @@ private slots:
 
         pty->unplug();
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+        QTRY_COMPARE(app.indicators(), QString());
         QTest::qWait(100);
         const double before = cpuSeconds(app.process.processId());
         QTest::qWait(1000);
