@@ -1,39 +1,123 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include "serial/PortName.h"
+
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 
-CommandLineOptions parseCommandLine(const QStringList& arguments)
+namespace {
+
+struct QtOption
+{
+    const char* name;
+    const char* valueName; // nullptr: a switch
+    const char* description;
+};
+
+// What QGuiApplication, its X11 platform and QApplication read from the command line
+// themselves. Known here so that they pass the parser on their way to Qt, and shown
+// by --help-all as Qt shows them.
+constexpr QtOption kQtOptions[] = {
+    {"platform", "platformName[:options]",
+     "QPA plugin. See QGuiApplication documentation for available options for each plugin."},
+    {"platformpluginpath", "path", "Path to the platform plugins."},
+    {"platformtheme", "theme", "Platform theme."},
+    {"plugin", "plugin", "Additional plugins to load, can be specified multiple times."},
+    {"qwindowgeometry", "geometry",
+     "Window geometry for the main window, using the X11-syntax, like 100x100+50+50."},
+    {"qwindowicon", "icon", "Default window icon."},
+    {"qwindowtitle", "title", "Title of the first window."},
+    {"reverse", nullptr,
+     "Sets the application's layout direction to Qt::RightToLeft (debugging helper)."},
+    {"session", "session", "Restores the application from an earlier session."},
+    {"display", "display name", "Display name, overrides $DISPLAY."},
+    {"name", "name", "Instance name according to ICCCM 4.1.2.5."},
+    {"nograb", nullptr, "Disable mouse grabbing (useful in debuggers)."},
+    {"dograb", nullptr, "Force mouse grabbing (even when running in a debugger)."},
+    {"visual", "id", "ID of the X11 Visual to use."},
+    {"geometry", "geometry", "Alias for --qwindowgeometry."},
+    {"icon", "icon", "Alias for --qwindowicon."},
+    {"title", "title", "Alias for --qwindowtitle."},
+    {"style", "style", "Widget style, such as fusion or windows."},
+    {"stylesheet", "file", "Style sheet for the whole application."},
+    {"widgetcount", nullptr, "Prints the number of widgets left at exit (debugging helper)."},
+};
+
+[[noreturn]] void usageError(const QString& reason)
+{
+    std::fprintf(stderr, "kestrafin: %s\nTry 'kestrafin --help'.\n", qPrintable(reason));
+    std::exit(2);
+}
+
+struct Parser
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Turns an eight-button game pad on a serial line into the keys "
-                       "A, B, S, T, U, D, L and R of the focused window."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption portOption(
+    QCommandLineOption port{
         QStringList{QStringLiteral("p"), QStringLiteral("port")},
         QStringLiteral("Serial port to connect to: a device path such as /dev/ttyUSB0, a "
-                       "name under /dev, or COMn for /dev/ttyS(n-1). Default: COM8."),
-        QStringLiteral("name"));
-    parser.addOption(portOption);
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "kestrafin: %s\nTry 'kestrafin --help'.\n",
-                     qPrintable(parser.errorText()));
-        std::exit(2);
+                       "name under /dev, or COMn for /dev/ttyS(n-1). Default: COM8. Given "
+                       "more than once, the last one counts."),
+        QStringLiteral("name")};
+
+    explicit Parser(bool showQtOptions)
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Turns an eight-button game pad on a serial line into the keys "
+                           "A, B, S, T, U, D, L and R of the focused window."));
+        // Qt's options begin with one dash (-platform, -display); none of ours are
+        // combined letters.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addHelpOption(); // with --help-all
+        parser.addVersionOption();
+        parser.addOption(port);
+        for (const QtOption& qt : kQtOptions) {
+            QCommandLineOption option(QString::fromLatin1(qt.name),
+                                      QString::fromLatin1(qt.description),
+                                      qt.valueName ? QString::fromLatin1(qt.valueName) : QString());
+            if (!showQtOptions)
+                option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
+};
+
+} // namespace
+
+CommandLineOptions parseCommandLine(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << portNameFromBytes(QByteArray(argv[i]));
+
+    Parser command(false);
+    QCommandLineParser& parser = command.parser;
+    if (!parser.parse(arguments))
+        usageError(parser.errorText());
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    if (helpAll || parser.isSet(QStringLiteral("help")) ||
+        parser.isSet(QStringLiteral("version"))) {
+        // Only for the usage line's program name and the version: no display needed.
+        QCoreApplication text(argc, argv);
+        if (helpAll)
+            Parser(true).parser.showHelp(0);
+        if (parser.isSet(QStringLiteral("help")))
+            parser.showHelp(0);
         parser.showVersion();
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "kestrafin: unexpected argument '%s'\nTry 'kestrafin --help'.\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
-        std::exit(2);
     }
+    if (!parser.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected argument '%1'")
+                       .arg(portNameForDisplay(parser.positionalArguments().constFirst())));
+    const QStringList ports = parser.values(command.port);
+    if (ports.contains(QString()))
+        usageError(QStringLiteral("the port name given to --port is empty"));
+
     CommandLineOptions options;
-    options.port = parser.value(portOption);
+    if (!ports.isEmpty())
+        options.port = ports.constLast();
+    options.platform = parser.value(QStringLiteral("platform"));
+    options.display = parser.value(QStringLiteral("display"));
     return options;
 }

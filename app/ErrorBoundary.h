@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "serial/EComPort.h"
+
 #include <QString>
 #include <exception>
 #include <utility>
@@ -9,13 +11,16 @@ class QWidget;
 
 // The one place where an error that leaves a click handler ends: a critical message
 // box captioned with the application title; then the event loop goes on. Exceptions
-// must never unwind through the toolkit's own frames.
-void showError(const QString& title, const QString& message);
+// must never unwind through the toolkit's own frames. The message is the box's main
+// text, kept as the error says it; a hint on what to do goes below it.
+void showError(const QString& title, const QString& message, const QString& hint = {});
 
 template <typename Handler> void runGuarded(const QString& title, Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
+    } catch (const EComPort& error) {
+        showError(title, QString::fromUtf8(error.what()), QString::fromStdString(error.hint()));
     } catch (const std::exception& error) {
         showError(title, QString::fromUtf8(error.what()));
     } catch (...) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/ShutdownSignals.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
@@ -10,35 +11,13 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
-#include <string_view>
-
-namespace {
-
-// --help and --version answer without a display, as on a server or in a package check.
-bool asksForTextOnly(int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" ||
-            arg == "-v")
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (asksForTextOnly(argc, argv)) {
-        QCoreApplication text(argc, argv);
-        QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
-        parseCommandLine(QCoreApplication::arguments());
-        return 0;
-    }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "kestrafin: no X display (DISPLAY is not set); start it from a "
-                             "desktop session\n");
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
+    const CommandLineOptions options = parseCommandLine(argc, argv);
+    if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
+        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(why));
         return 1;
     }
     // Before the toolkit, while this is the only thread (see keys/KeyGuardian.h). It runs
@@ -56,12 +35,14 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
-    const CommandLineOptions options = parseCommandLine(QCoreApplication::arguments());
+    // Lets Wayland shells and docks match the window to its desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orrendal.Kestrafin"));
 
     std::string why;
-    const std::unique_ptr<XTestKeySink> keySink =
-        XTestKeySink::open(nullptr, why, keyGuardian.get());
+    // The keys go to the display the window is on.
+    const QByteArray displayName = options.display.toLocal8Bit();
+    const std::unique_ptr<XTestKeySink> keySink = XTestKeySink::open(
+        displayName.isEmpty() ? nullptr : displayName.constData(), why, keyGuardian.get());
     if (!keySink)
         std::fprintf(stderr, "kestrafin: %s; pad buttons will not be sent as keys\n", why.c_str());
     // Declared after its sink, so that it releases what it holds before the sink goes.

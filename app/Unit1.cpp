@@ -26,7 +26,10 @@ TForm1::TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device, QWidget
     btConfig->setFont(buttonFont);
     porta = new TComPort(this, device ? std::move(device) : makePosixSerialDevice());
     porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
-    connect(porta, &TComPort::samplingStopped, this, [this] { keyboard_.releaseHeldKeys(); });
+    connect(porta, &TComPort::samplingStopped, this, &TForm1::releaseKeys);
+    // Screen readers say the button's name; the picture alone shows it only by place.
+    for (const ButtonRow& row : kButtonMap)
+        indicator(row.indicator)->setAccessibleName(QString::fromLatin1(row.button));
 
     // Single border with system menu and minimise, no maximise: the picture has one size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -42,6 +45,15 @@ TForm1::~TForm1()
 {
     // From here on no sample reaches the handler, even one already waiting.
     porta->OnRxChar = nullptr;
+    releaseKeys();
+}
+
+void TForm1::releaseKeys()
+{
+    keyboard_.releaseHeldKeys();
+    // The picture shows what the keys are: released, though the pad may be held.
+    for (const ButtonRow& row : kButtonMap)
+        setIndicatorColor(row.indicator, kReleasedColor);
 }
 
 void TForm1::placeAtDesktopCentre()

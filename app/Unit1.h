@@ -42,6 +42,8 @@ public:
 
 private:
     void setIndicatorColor(Indicator which, TColor color) override;
+    // Lets go of every key the pad holds down, when no more samples will come.
+    void releaseKeys();
     void placeAtDesktopCentre();
 
     Keyboard& keyboard_;

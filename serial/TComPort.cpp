@@ -160,10 +160,13 @@ void TComPort::applySettings()
 void TComPort::open()
 {
     const QString path = devicePath(port_);
-    if (const int error = device_->open(path.toStdString())) {
+    if (const int error = device_->open(portNameToBytes(path).toStdString())) {
         const QString hint = openFailureHint(path, error);
-        if (!hint.isEmpty())
-            qCWarning(lcSerial).noquote() << hint;
+        // The terminal's line always names the device: the box's text cannot.
+        qCWarning(lcSerial).noquote()
+            << (hint.isEmpty() ? QStringLiteral("%1: %2").arg(portNameForDisplay(path),
+                                                              systemError("cannot open", error))
+                               : hint);
         throw EComPort("Unable to open com port", error, hint.toStdString());
     }
     try {
@@ -254,8 +257,8 @@ void TComPort::loseLine(const QString& reason)
     // Watching stops at once: a device that went away would otherwise wake us for ever.
     stopWatching();
     lost_ = true;
-    qCWarning(lcSerial).noquote()
-        << QStringLiteral("%1: %2; no more pad input until you reconnect").arg(openPath_, reason);
+    qCWarning(lcSerial).noquote() << QStringLiteral("%1: %2; no more pad input until you reconnect")
+                                         .arg(portNameForDisplay(openPath_), reason);
     emit lineLost(openPath_, reason);
     emit samplingStopped();
 }

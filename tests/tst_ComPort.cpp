@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "serial/CustomBaudRate.h"
+#include "serial/DeviceHints.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
@@ -8,6 +9,8 @@
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <sys/file.h>
 #include <termios.h>
@@ -36,6 +39,10 @@ struct Receiver
         };
     }
 };
+
+const QString heldByAnotherProgram =
+    QStringLiteral(" is in use by another program (a serial monitor, ModemManager, another copy of "
+                   "Kestrafin); close it and connect again");
 
 termios ttyState(const Pty& pty)
 {
@@ -293,6 +300,8 @@ private slots:
         first.SetPort(pty.path());
         second.SetPort(pty.path());
         first.SetConnected(true);
+        // This process is the holder, and a program never names itself as one.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(pty.path() + heldByAnotherProgram));
         QCOMPARE(errorOf([&] { second.SetConnected(true); }),
                  QStringLiteral("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK));
         QVERIFY(!second.Connected());
@@ -309,6 +318,7 @@ private slots:
         QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
         TComPort port;
         port.SetPort(pty.path());
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(pty.path() + heldByAnotherProgram));
         QCOMPARE(errorOf([&] { port.SetConnected(true); }),
                  QStringLiteral("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK));
         ::close(other);
@@ -320,9 +330,113 @@ private slots:
     {
         TComPort port;
         port.SetPort(QStringLiteral("/dev/kestrafin-no-such-port"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^/dev/kestrafin-no-such-port: no such device; check the name")));
         QCOMPARE(errorOf([&] { port.SetConnected(true); }),
                  QStringLiteral("Unable to open com port (win error code: 2)"));
         QVERIFY(!port.Connected());
+    }
+
+    // A file name is bytes; whatever they are, they reach open() unchanged.
+    void portNamesAreBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
+        QTest::newRow("UTF-8") << QByteArray("/dev/pad-\xC3\xA9\xF0\x9F\x8E\xAE")
+                               << QStringLiteral("/dev/pad-\u00E9\U0001F3AE");
+        QTest::newRow("Latin-1 byte") << QByteArray("/dev/pad-\xE9") << "/dev/pad-\\xE9";
+        QTest::newRow("lone 0xFF") << QByteArray("\xFF") << "\\xFF";
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << "a\\xC0\\xAF";
+        QTest::newRow("cut short") << QByteArray("a\xE2\x82") << "a\\xE2\\x82";
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+        QTest::newRow("beyond U+10FFFF")
+            << QByteArray("\xF4\x90\x80\x80") << "\\xF4\\x90\\x80\\x80";
+        QTest::newRow("valid after invalid") << QByteArray("\x80\xC3\xA9") << "\\x80\u00E9";
+    }
+
+    void portNamesAreBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString name = portNameFromBytes(bytes);
+        QCOMPARE(portNameToBytes(name), bytes);
+        QCOMPARE(portNameForDisplay(name), shown);
+    }
+
+    void aPathThatIsNotUtf8Opens()
+    {
+        Pty pty;
+        QTemporaryDir dir;
+        const QByteArray link = QFile::encodeName(dir.path()) + "/pad\xFF";
+        TComPort port;
+        port.SetPort(portNameFromBytes(link));
+        // Before the link exists the error names the path as given.
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(
+                                                       dir.path() + "/pad\\xFF: no such device")));
+        QCOMPARE(errorOf([&] { port.SetConnected(true); }),
+                 QStringLiteral("Unable to open com port (win error code: 2)"));
+        QCOMPARE(::symlink(QFile::encodeName(pty.path()).constData(), link.constData()), 0);
+        port.SetConnected(true);
+        QVERIFY(port.Connected());
+        Receiver receiver;
+        receiver.attach(port);
+        pty.send("\x5A");
+        QTRY_COMPARE(receiver.bytes, std::string("\x5A"));
+        port.SetConnected(false);
+        // QTemporaryDir cannot name the link to remove it.
+        QCOMPARE(::unlink(link.constData()), 0);
+    }
+
+    void aMissingDeviceHintListsTheSerialDevices_data()
+    {
+        QTest::addColumn<QStringList>("present"); // files under the device folder
+        QTest::addColumn<QString>("hint");        // %1 stands for the device folder
+        QTest::newRow("none") << QStringList{"ttyS0", "tty1", "null"}
+                              << "/dev/ttyUSB3: no such device; check the name, and that the pad "
+                                 "is plugged in (no USB serial device is present)";
+        QTest::newRow("USB, ACM and by-id")
+            << QStringList{"ttyS0", "ttyUSB1", "ttyACM0", "ttyUSB0",
+                           "serial/by-id/usb-FTDI_FT232R-if00-port0"}
+            << "/dev/ttyUSB3: no such device; check the name (serial devices present: "
+               "%1/ttyACM0, %1/ttyUSB0, %1/ttyUSB1, %1/serial/by-id/"
+               "usb-FTDI_FT232R-if00-port0)";
+    }
+
+    void aMissingDeviceHintListsTheSerialDevices()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, hint);
+        QTemporaryDir dev;
+        for (const QString& name : present) {
+            QVERIFY(QDir(dev.path()).mkpath(QFileInfo(dev.filePath(name)).path()));
+            QFile file(dev.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(missingDeviceHint(QStringLiteral("/dev/ttyUSB3"), dev.path()),
+                 hint.replace(QStringLiteral("%1"), dev.path()));
+    }
+
+    void aHeldDeviceNamesItsHolder()
+    {
+        Pty pty;
+        QProcess holder;
+        holder.setStandardInputFile(pty.path());
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted());
+        // Until exec the child is still a copy of this test, under this test's name.
+        QTRY_COMPARE(findDeviceHolder(pty.path()).program, QStringLiteral("sleep"));
+        QCOMPARE(findDeviceHolder(pty.path()).pid, static_cast<pid_t>(holder.processId()));
+        QCOMPARE(heldDeviceHint(pty.path()),
+                 QStringLiteral("%1 is in use by sleep (pid %2); close that program and connect "
+                                "again")
+                     .arg(pty.path())
+                     .arg(holder.processId()));
+        holder.kill();
+        holder.waitForFinished();
+        QTRY_COMPARE(heldDeviceHint(pty.path()), pty.path() + heldByAnotherProgram);
     }
 
     void refusalsOnOpening_data()
@@ -331,25 +445,41 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("closedAgain");
-        QTest::addColumn<QString>("hint"); // on the terminal and in the error
+        QTest::addColumn<QString>("hint");     // a pattern; empty: the error carries none
+        QTest::addColumn<QString>("terminal"); // the line on stderr, a pattern; empty: none
 
-        QTest::newRow("open") << "open" << ENOENT << "Unable to open com port (win error code: 2)"
-                              << false << QString();
-        QTest::newRow("busy") << "open" << EBUSY << "Unable to open com port (win error code: 16)"
-                              << false << QString();
+        const QString missing = QStringLiteral("^/dev/ttyS7: no such device; check the name");
+        const QString held = QRegularExpression::escape("/dev/ttyS7" + heldByAnotherProgram);
+        QTest::newRow("no such file")
+            << "open" << ENOENT << "Unable to open com port (win error code: 2)" << false << missing
+            << missing;
+        QTest::newRow("no hardware behind a legacy port")
+            << "open" << ENXIO << "Unable to open com port (win error code: 6)" << false << missing
+            << missing;
+        QTest::newRow("opened exclusively elsewhere")
+            << "open" << EBUSY << "Unable to open com port (win error code: 16)" << false << held
+            << held;
+        QTest::newRow("locked elsewhere")
+            << "open" << EWOULDBLOCK << "Unable to open com port (win error code: 11)" << false
+            << held << held;
+        const QString permission = QRegularExpression::escape(
+            "/dev/ttyS7: permission denied; join the group that owns the device (sudo "
+            "usermod -aG dialout $USER) and log in again");
         QTest::newRow("permission")
             << "open" << EACCES << "Unable to open com port (win error code: 13)" << false
-            << "/dev/ttyS7: permission denied; join the group that owns the device (sudo "
-               "usermod -aG dialout $USER) and log in again";
+            << permission << permission;
+        QTest::newRow("other failure to open")
+            << "open" << EIO << "Unable to open com port (win error code: 5)" << false << QString()
+            << "^/dev/ttyS7: cannot open: Input/output error$";
         QTest::newRow("queue sizes")
             << "setQueueSizes" << EINVAL << "SetupComm function failed (win error code: 22)" << true
-            << QString();
+            << QString() << QString();
         QTest::newRow("line settings")
             << "applyLineSettings" << EINVAL << "SetCommState function failed (win error code: 22)"
-            << true << QString();
+            << true << QString() << QString();
         QTest::newRow("time-outs")
             << "applyTimeouts" << EIO << "SetCommTimeouts failed (win error code: 5)" << true
-            << QString();
+            << QString() << QString();
     }
 
     void refusalsOnOpening()
@@ -359,13 +489,14 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, closedAgain);
         QFETCH(QString, hint);
+        QFETCH(QString, terminal);
 
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         script->refuse[step.toStdString()] = error;
         TComPort port(nullptr, std::move(device));
-        if (!hint.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(hint));
+        if (!terminal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(terminal));
         QString carried;
         QCOMPARE(errorOf([&] {
                      try {
@@ -376,7 +507,10 @@ private slots:
                      }
                  }),
                  message);
-        QCOMPARE(carried, hint);
+        if (hint.isEmpty())
+            QCOMPARE(carried, QString());
+        else
+            QVERIFY2(QRegularExpression(hint).match(carried).hasMatch(), qPrintable(carried));
         QVERIFY(!port.Connected());
         const auto& calls = script->calls;
         QCOMPARE(!calls.empty() && calls.back() == "close", closedAgain);

@@ -244,9 +244,10 @@ private slots:
         app.clickConect();
         QVERIFY(app.waitForCaption("Conectar"));
         QCOMPARE(app.probe->lettersDown(), std::string()); // disconnecting let go of A
+        QTRY_COMPARE(app.indicators(), QString());         // and the picture shows it
         pty.send(std::string(1, '\0'));
         QCOMPARE(keyText(app.keysWithin(300)), QString());
-        QCOMPARE(app.indicators(), QStringLiteral("A"));
+        QCOMPARE(app.indicators(), QString());
 
         // Closed by the window manager while a button is held.
         QVERIFY(app.connectByClick());
@@ -356,6 +357,7 @@ private slots:
 
         pty->unplug();
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+        QTRY_COMPARE(app.indicators(), QString());
         QTest::qWait(100);
         const double before = cpuSeconds(app.process.processId());
         QTest::qWait(1000);
@@ -402,7 +404,12 @@ private slots:
         QVERIFY2(app.waitForCaption("Desconectar"), qPrintable(app.caption() + app.errors()));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
-        QCOMPARE(app.errors(), QString());
+        // The terminal, like the box, says who holds the port.
+        QCOMPARE(app.errors(),
+                 QStringLiteral("kestrafin: %1 is in use by tst_EndToEnd (pid %2); close that "
+                                "program and connect again\n")
+                     .arg(pty.path())
+                     .arg(::getpid()));
     }
 
     void aPortWithoutPermission()

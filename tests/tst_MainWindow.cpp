@@ -5,8 +5,10 @@
 #include "support/FakeSerialDevice.h"
 #include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
+#include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -25,7 +27,7 @@ TForm1* makeForm(Keyboard& keyboard, FakeSerialDevice** fake = nullptr)
 // Closes the next message box that opens and remembers what it said.
 struct MessageBoxWatcher
 {
-    QString title, text;
+    QString title, text, informativeText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool modal = false;
 
@@ -39,6 +41,7 @@ struct MessageBoxWatcher
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
                 title = box->windowTitle();
                 text = box->text();
+                informativeText = box->informativeText();
                 icon = box->icon();
                 modal = box->windowModality() == Qt::ApplicationModal;
                 box->button(QMessageBox::Ok)->click();
@@ -48,6 +51,22 @@ struct MessageBoxWatcher
         QTimer::singleShot(10, [this] { closeWhenShown(); });
     }
 };
+
+// What assistive tools were told: "name checked" or "name released" per change.
+QStringList g_announced;
+
+void recordAnnouncement(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::StateChanged)
+        return;
+    const auto* change = static_cast<QAccessibleStateChangeEvent*>(event);
+    QAccessibleInterface* target = event->accessibleInterface();
+    if (!change->changedStates().checked || !target)
+        return;
+    g_announced << target->text(QAccessible::Name) + (target->state().checked
+                                                          ? QStringLiteral(" pressed")
+                                                          : QStringLiteral(" released"));
+}
 
 } // namespace
 
@@ -308,14 +327,16 @@ private slots:
     {
         FakeSerialDevice* fake = nullptr;
         std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
-        fake->script().refuse["open"] = ENOENT;
+        fake->script().refuse["open"] = EIO;
         form->show();
 
         MessageBoxWatcher watcher;
         watcher.arm();
+        QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: cannot open: Input/output error");
         form->btConect->click();
         QCOMPARE(watcher.title, QStringLiteral("tst_mainwindow"));
-        QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 2)"));
+        QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 5)"));
+        QCOMPARE(watcher.informativeText, QString());
         QCOMPARE(watcher.icon, QMessageBox::Critical);
         QVERIFY(watcher.modal);
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
@@ -325,6 +346,153 @@ private slots:
         form->btConect->click();
         QCOMPARE(form->btConect->text(), QStringLiteral("Desconectar"));
         QVERIFY(form->porta->Connected());
+    }
+
+    // The box keeps the error's own text; what the user can do goes below it, as the
+    // same line the terminal gets.
+    void theBoxCarriesTheHint_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint"); // a pattern
+        QTest::newRow("permission")
+            << EACCES << "Unable to open com port (win error code: 13)"
+            << QRegularExpression::escape("/dev/ttyS7: permission denied; join the group that "
+                                          "owns the device (sudo usermod -aG ") +
+                   "\\w+" + QRegularExpression::escape(" $USER) and log in again");
+        QTest::newRow("held by another program")
+            << EBUSY << "Unable to open com port (win error code: 16)"
+            << QRegularExpression::escape("/dev/ttyS7 is in use by another program (a serial "
+                                          "monitor, ModemManager, another copy of Kestrafin); "
+                                          "close it and connect again");
+        QTest::newRow("no such device") << ENOENT << "Unable to open com port (win error code: 2)"
+                                        << "/dev/ttyS7: no such device; check the name";
+    }
+
+    void theBoxCarriesTheHint()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
+        fake->script().refuse["open"] = error;
+        form->show();
+
+        MessageBoxWatcher watcher;
+        watcher.arm();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + hint));
+        form->btConect->click();
+        QCOMPARE(watcher.text, text);
+        QVERIFY2(QRegularExpression("^" + hint).match(watcher.informativeText).hasMatch(),
+                 qPrintable(watcher.informativeText));
+        QCOMPARE(watcher.icon, QMessageBox::Critical);
+        QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
+    }
+
+    // Whenever the program lets go of the keys on its own, the picture shows them released.
+    void thePictureFollowsTheKeys_data()
+    {
+        QTest::addColumn<bool>("hangUp"); // else the user disconnects
+        QTest::newRow("disconnected") << false;
+        QTest::newRow("the device went away") << true;
+    }
+
+    void thePictureFollowsTheKeys()
+    {
+        QFETCH(bool, hangUp);
+        RecordingKeyboard keys;
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
+        form->btConect->click();
+        fake->feed(std::string(1, '\0')); // every button held
+        QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0xFF));
+        for (const ButtonRow& row : kButtonMap)
+            QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
+
+        if (hangUp) {
+            QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: the device went away (hang-up); no "
+                                               "more pad input until you reconnect");
+            fake->hangUp();
+        } else {
+            form->btConect->click();
+        }
+        QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
+        for (const ButtonRow& row : kButtonMap)
+            QCOMPARE(form->indicator(row.indicator)->brushColor(), clRed);
+        if (hangUp)
+            form->btConect->click();
+    }
+
+    void indicatorsTellAssistiveToolsWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<char>("sample"); // presses this button alone
+        QTest::newRow("esq") << "esq"
+                             << "Left" << '\xBF';
+        QTest::newRow("cim") << "cim"
+                             << "Up" << '\xEF';
+        QTest::newRow("dir") << "dir"
+                             << "Right" << '\x7F';
+        QTest::newRow("bai") << "bai"
+                             << "Down" << '\xDF';
+        QTest::newRow("sel") << "sel"
+                             << "Select" << '\xFB';
+        QTest::newRow("str") << "str"
+                             << "Start" << '\xF7';
+        QTest::newRow("A") << "A"
+                           << "A" << '\xFE';
+        QTest::newRow("B") << "B"
+                           << "B" << '\xFD';
+    }
+
+    void indicatorsTellAssistiveToolsWhatTheyShow()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, name);
+        QFETCH(char, sample);
+        RecordingKeyboard keys;
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
+        form->show();
+        IndicatorAccessible::listening = [] { return true; };
+        IndicatorAccessible::announce = recordAnnouncement;
+        g_announced.clear();
+        auto restore = qScopeGuard([] {
+            IndicatorAccessible::listening = &QAccessible::isActive;
+            IndicatorAccessible::announce = &QAccessible::updateAccessibility;
+        });
+
+        auto* indicator = form->findChild<TShape*>(shape);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(indicator);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
+        QVERIFY(accessible->state().checkable);
+        QVERIFY(accessible->state().readOnly);
+        QVERIFY(!accessible->state().checked);
+
+        form->btConect->click();
+        // One sample at a time: of a batch only the first is applied.
+        auto apply = [&](char byte) {
+            const std::size_t before = keys.events.size();
+            fake->feed(std::string(1, byte));
+            QTRY_COMPARE(keys.events.size(), before + 8);
+        };
+        apply(sample);
+        QVERIFY(accessible->state().checked);
+        apply(sample); // the same again: nothing to announce
+        apply('\xFF');
+        QVERIFY(!accessible->state().checked);
+        QCOMPARE(g_announced, (QStringList{name + " pressed", name + " released"}));
+
+        // The buttons still read as their captions.
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->btConect)->text(QAccessible::Name),
+                 QStringLiteral("Desconectar"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->btConfig)->text(QAccessible::Name),
+                 QStringLiteral("Configurações"));
+        form->btConect->click();
     }
 
     void errorMessagesGetTheFullStopRule()

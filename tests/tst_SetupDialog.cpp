@@ -236,6 +236,8 @@ private slots:
         list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
         list(&dialog, "Combo3")->setCurrentText("7");
         script->refuse["open"] = ENOENT;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^/dev/ttyUSB3: no such device")));
         QVERIFY_THROWS_EXCEPTION(EComPort, dialog.applyTo(port));
         QVERIFY(!port.Connected());
         QCOMPARE(port.Port(), QStringLiteral("/dev/ttyUSB3"));

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/TShape.h"
 
+#include "pad/ButtonMap.h"
+#include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"
 #include "widgets/RepaintPacer.h"
 
 #include <QPainter>
 
-TShape::TShape(QWidget* parent) : QWidget(parent) {}
+TShape::TShape(QWidget* parent) : QWidget(parent)
+{
+    IndicatorAccessible::install();
+}
 
 void TShape::setShape(ShapeType shape)
 {
@@ -21,8 +26,11 @@ void TShape::setBrushColor(TColor color)
 {
     if (color == brush_)
         return;
+    const bool wasPressed = brush_ == kPressedColor;
     brush_ = color;
     RepaintPacer::update(this);
+    if (wasPressed != (color == kPressedColor))
+        IndicatorAccessible::notifyPressedChanged(this);
 }
 
 void TShape::resizeEvent(QResizeEvent*)

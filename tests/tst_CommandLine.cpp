@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// The command line as a user meets it: the real binary, with and without a display.
+#include "app/CommandLine.h"
+#include "serial/PortName.h"
+#include "support/StrictWarnings.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// A display number with no server behind it on this machine.
+QString unreachableDisplay()
+{
+    for (int n = 90;; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+}
+
+const char* const kNoDisplay = "-";
+
+} // namespace
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    void theBinary_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("display"); // "-": DISPLAY unset, "?": one nobody serves
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out"); // patterns; stdout must match all of it
+        QTest::addColumn<QString>("err");
+
+        const QString tryHelp = QStringLiteral("\\nTry 'kestrafin --help'\\.\\n$");
+        QTest::newRow("unknown option, no display")
+            << QStringList{"--bogus"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: Unknown option 'bogus'\\." + tryHelp;
+        QTest::newRow("unknown option, unreachable display")
+            << QStringList{"--bogus"} << "?" << 2 << "^$"
+            << "^kestrafin: Unknown option 'bogus'\\." + tryHelp;
+        QTest::newRow("unknown single-dash option")
+            << QStringList{"-x"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: Unknown option 'x'\\." + tryHelp;
+        QTest::newRow("port without its name")
+            << QStringList{"--port"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: Missing value after '--port'\\." + tryHelp;
+        QTest::newRow("empty port")
+            << QStringList{"--port", ""} << "?" << 2 << "^$"
+            << "^kestrafin: the port name given to --port is empty" + tryHelp;
+        QTest::newRow("empty port before a good one")
+            << QStringList{"--port=", "--port", "/dev/ttyUSB0"} << "?" << 2 << "^$"
+            << "^kestrafin: the port name given to --port is empty" + tryHelp;
+        QTest::newRow("stray argument")
+            << QStringList{"/dev/ttyUSB0"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: unexpected argument '/dev/ttyUSB0'" + tryHelp;
+
+        QTest::newRow("help") << QStringList{"--help"} << kNoDisplay << 0
+                              << "^Usage: \\S*kestrafin \\[options\\]\\n(?s)(?!.*--platform)"
+                                 ".*-p, --port <name>.*the\\s+last\\s+one\\s+counts"
+                              << "^$";
+        QTest::newRow("help, short") << QStringList{"-h"} << "?" << 0 << "-p, --port <name>"
+                                     << "^$";
+        QTest::newRow("help-all lists Qt's options")
+            << QStringList{"--help-all"} << kNoDisplay << 0
+            << "(?s)-p, --port <name>.*--platform <platformName\\[:options\\]>.*"
+               "--display <display name>.*--style <style>"
+            << "^$";
+        QTest::newRow("version") << QStringList{"--version"} << kNoDisplay << 0
+                                 << "^kestrafin \\d+\\.\\d+\\.\\d+\\n$"
+                                 << "^$";
+
+        const QString oneLine = QStringLiteral("^kestrafin: cannot open X display \"%1\"; start "
+                                               "it from a desktop session\\n$");
+        QTest::newRow("unreachable display")
+            << QStringList{"--port", "/dev/ttyUSB0"} << "?" << 1 << "^$" << oneLine;
+        QTest::newRow("unreachable display by Qt's option")
+            << QStringList{"-display", "?"} << kNoDisplay << 1 << "^$" << oneLine;
+        QTest::newRow("no display at all")
+            << QStringList{} << kNoDisplay << 1 << "^$"
+            << "^kestrafin: no X display \\(DISPLAY is not set\\); start it from a desktop "
+               "session\\n$";
+    }
+
+    void theBinary()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, display);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        const QString nobody = unreachableDisplay();
+        for (QString& argument : arguments)
+            argument.replace(QStringLiteral("?"), nobody);
+        err.replace(QStringLiteral("%1"), nobody);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (display == QLatin1String("?"))
+            env.insert(QStringLiteral("DISPLAY"), nobody);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KESTRAFIN_BINARY), arguments);
+        QVERIFY(program.waitForFinished(30000));
+        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+        // A crash or an abort (Qt's X11 platform without its display) is no exit code.
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2(QRegularExpression(out).match(stdOut).hasMatch(), qPrintable(stdOut));
+        QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+    }
+
+    // What a good command line gives the program.
+    void options_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("port"); // as bytes
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+
+        QTest::newRow("nothing") << QByteArrayList{} << QByteArray() << QString() << QString();
+        QTest::newRow("the last port counts")
+            << QByteArrayList{"--port", "/dev/ttyUSB0", "-p", "/dev/ttyACM1"}
+            << QByteArray("/dev/ttyACM1") << QString() << QString();
+        QTest::newRow("a port that is not UTF-8")
+            << QByteArrayList{"--port=/dev/pad\xFF\xE9"} << QByteArray("/dev/pad\xFF\xE9")
+            << QString() << QString();
+        QTest::newRow("Qt's own options pass")
+            << QByteArrayList{"-platform", "offscreen", "-style", "fusion",  "--port",
+                              "COM3",      "-display",  ":5",     "-reverse"}
+            << QByteArray("COM3") << "offscreen"
+            << ":5";
+    }
+
+    void options()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, port);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        arguments.prepend("kestrafin");
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const CommandLineOptions options =
+            parseCommandLine(static_cast<int>(arguments.size()), argv.data());
+        QCOMPARE(portNameToBytes(options.port), port);
+        QCOMPARE(options.platform, platform);
+        QCOMPARE(options.display, display);
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_CommandLine.moc"
