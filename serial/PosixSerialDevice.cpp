@@ -42,56 +42,43 @@ public:
 
     int applyLineSettings(const LineSettings& s) override
     {
-        termios tio{};
-        if (tcgetattr(fd_, &tio) != 0)
-            return errno;
-
+        KernelTermios state{};
+        if (const int error = readKernelTermios(fd_, state))
+            return error;
+        termios tio = toTermios(state);
         if (const int error = composeLineSettings(s, tio))
             return error;
-
+        copyModes(tio, state);
         const unsigned rate = baudRateValue(s.BaudRate, s.CustomBaudRate);
-        const speed_t speed = standardSpeed(rate);
-        if (speed != B0) {
-            cfsetispeed(&tio, speed);
-            cfsetospeed(&tio, speed);
-        }
-        if (tcsetattr(fd_, TCSANOW, &tio) != 0)
-            return errno;
-        if (speed == B0) {
-            if (const int error = setArbitraryBaudRate(fd_, rate))
-                return error;
-        }
-
-        // tcsetattr succeeds when the driver took any part of the request; only a read
-        // back shows whether it took all of it.
-        termios back{};
-        if (tcgetattr(fd_, &back) != 0)
-            return errno;
-        if ((back.c_cflag & kCheckedCflags) != (tio.c_cflag & kCheckedCflags) ||
-            (back.c_iflag & kCheckedIflags) != (tio.c_iflag & kCheckedIflags) ||
-            (back.c_lflag & ICANON) != 0)
-            return EINVAL;
-        unsigned actual = 0;
-        if (const int error = readArbitraryBaudRate(fd_, actual))
+        setBothSpeeds(state, rate, standardSpeed(rate));
+        if (const int error = writeKernelTermios(fd_, state))
             return error;
-        if (actual != rate)
+
+        // The driver answers success when it took any part of the request; only a read
+        // back shows whether it took all of it.
+        KernelTermios back{};
+        if (const int error = readKernelTermios(fd_, back))
+            return error;
+        if ((back.cflag & kCheckedCflags) != (state.cflag & kCheckedCflags) ||
+            (back.iflag & kCheckedIflags) != (state.iflag & kCheckedIflags) ||
+            (back.lflag & ICANON) != 0 || back.ispeed != rate || back.ospeed != rate)
             return EINVAL;
         return 0;
     }
 
     int applyTimeouts() override
     {
-        termios tio{};
-        if (tcgetattr(fd_, &tio) != 0)
-            return errno;
-        tio.c_cc[VMIN] = 0;
-        tio.c_cc[VTIME] = 0;
-        if (tcsetattr(fd_, TCSANOW, &tio) != 0)
-            return errno;
-        termios back{};
-        if (tcgetattr(fd_, &back) != 0)
-            return errno;
-        return back.c_cc[VMIN] == 0 && back.c_cc[VTIME] == 0 ? 0 : EINVAL;
+        KernelTermios state{};
+        if (const int error = readKernelTermios(fd_, state))
+            return error;
+        state.cc[VMIN] = 0;
+        state.cc[VTIME] = 0;
+        if (const int error = writeKernelTermios(fd_, state))
+            return error;
+        KernelTermios back{};
+        if (const int error = readKernelTermios(fd_, back))
+            return error;
+        return back.cc[VMIN] == 0 && back.cc[VTIME] == 0 ? 0 : EINVAL;
     }
 
     int setModemLines(bool dtr, bool rts) override

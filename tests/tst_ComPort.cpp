@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(LineSettings)
+Q_DECLARE_METATYPE(TBaudRate)
 
 namespace {
 
@@ -42,6 +43,28 @@ termios ttyState(const Pty& pty)
     termios tio{};
     ::tcgetattr(pty.master(), &tio);
     return tio;
+}
+
+// Sets every line setting through the setters, in one batch as the setup dialog
+// does, or one after the other.
+void choose(TComPort& port, const LineSettings& s, bool batch)
+{
+    if (batch)
+        port.BeginUpdate();
+    port.SetBaudRate(s.BaudRate);
+    port.SetDataBits(s.DataBits);
+    port.SetStopBits(s.StopBits);
+    port.SetParity(s.Parity);
+    port.SetFlowControl(s.FlowControl);
+    if (batch)
+        port.EndUpdate();
+}
+
+LineSettings withRate(TBaudRate rate)
+{
+    LineSettings s;
+    s.BaudRate = rate;
+    return s;
 }
 
 QString errorOf(const std::function<void()>& action)
@@ -216,9 +239,10 @@ private slots:
         QCOMPARE(unsigned(tio.c_iflag & (IXON | IXOFF)), iflags);
         QVERIFY(tio.c_cflag & CREAD);
         QVERIFY(tio.c_cflag & CLOCAL);
-        unsigned actual = 0;
-        QCOMPARE(readArbitraryBaudRate(pty.master(), actual), 0);
-        QCOMPARE(actual, rate);
+        KernelTermios kernel{};
+        QCOMPARE(readKernelTermios(pty.master(), kernel), 0);
+        QCOMPARE(kernel.ispeed, rate);
+        QCOMPARE(kernel.ospeed, rate);
         // Raw binary, reads that return at once.
         QCOMPARE(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t{0});
         QCOMPARE(tio.c_iflag & (ICRNL | INPCK | ISTRIP | PARMRK | IGNPAR), tcflag_t{0});
@@ -237,6 +261,62 @@ private slots:
         QCOMPARE(errorOf([&] { port.SetConnected(true); }),
                  QStringLiteral("SetCommState function failed (win error code: 22)"));
         QVERIFY(!port.Connected());
+    }
+
+    void aStandardRateAfterACustomOneSetsBothSpeeds_data()
+    {
+        QTest::addColumn<TBaudRate>("custom");
+        QTest::addColumn<TBaudRate>("standard");
+        QTest::addColumn<unsigned>("rate");
+        QTest::addColumn<QString>("how");
+
+        QTest::newRow("256000 then 9600, setter") << br256000 << br9600 << 9600u << "setter";
+        QTest::newRow("256000 then 9600, batch") << br256000 << br9600 << 9600u << "batch";
+        QTest::newRow("128000 then 115200, setter") << br128000 << br115200 << 115200u << "setter";
+        QTest::newRow("256000 left by another program, opened at 9600")
+            << br256000 << br9600 << 9600u << "found";
+        QTest::newRow("14400 left by another program, opened at 300")
+            << br14400 << br300 << 300u << "found";
+    }
+
+    void aStandardRateAfterACustomOneSetsBothSpeeds()
+    {
+        QFETCH(TBaudRate, custom);
+        QFETCH(TBaudRate, standard);
+        QFETCH(unsigned, rate);
+        QFETCH(QString, how);
+
+        Pty pty;
+        TComPort port;
+        port.SetPort(pty.path());
+        if (how == "found") {
+            // Written as the kernel encodes an arbitrary rate in both speed fields:
+            // BOTHER (CBAUDEX's value) in the output field and in the input field
+            // (CIBAUD, the output field shifted by 16).
+            KernelTermios left{};
+            QCOMPARE(readKernelTermios(pty.master(), left), 0);
+            left.cflag &= ~static_cast<unsigned>(CBAUD | CIBAUD);
+            left.cflag |= CBAUDEX | (CBAUDEX << 16);
+            left.ispeed = left.ospeed = baudRateValue(custom, 0);
+            QCOMPARE(writeKernelTermios(pty.master(), left), 0);
+            QCOMPARE(readKernelTermios(pty.master(), left), 0);
+            QCOMPARE(left.ispeed, baudRateValue(custom, 0));
+            port.SetBaudRate(standard);
+            port.SetConnected(true);
+        } else {
+            port.SetBaudRate(custom);
+            port.SetConnected(true);
+            choose(port, withRate(standard), how == "batch");
+        }
+        KernelTermios kernel{};
+        QCOMPARE(readKernelTermios(pty.master(), kernel), 0);
+        QCOMPARE(kernel.ispeed, rate);
+        QCOMPARE(kernel.ospeed, rate);
+        // Tools built on <termios.h> see the rate through its constant.
+        const termios tio = ttyState(pty);
+        QCOMPARE(cfgetispeed(&tio), standardSpeed(rate));
+        QCOMPARE(cfgetospeed(&tio), standardSpeed(rate));
+        port.SetConnected(false);
     }
 
     void aBatchArrivesAsOneEventWithItsCount()
