@@ -30,7 +30,15 @@ public:
             ::close(fd);
             return error;
         }
+        // What the next program, or the terminal this was started from, expects to
+        // find again once we are done.
+        if (const int error = readKernelTermios(fd, found_)) {
+            ioctl(fd, TIOCNXCL);
+            ::close(fd);
+            return error;
+        }
         fd_ = fd;
+        saved_ = found_;
         return 0;
     }
 
@@ -39,6 +47,10 @@ public:
         // Linux sizes tty buffers itself; nothing to ask of it, only to sanity-check.
         return input > 0 && output > 0 ? 0 : EINVAL;
     }
+
+    int saveLine() override { return readKernelTermios(fd_, saved_); }
+
+    int restoreLine() override { return putBack(saved_); }
 
     int applyLineSettings(const LineSettings& s) override
     {
@@ -119,6 +131,8 @@ public:
     {
         if (fd_ < 0)
             return 0;
+        // Fails only on a device that went away, which then needs nothing.
+        putBack(found_);
         // The exclusive flag belongs to the tty, not to this descriptor: leave it as
         // found for the next program.
         ioctl(fd_, TIOCNXCL);
@@ -128,7 +142,19 @@ public:
     }
 
 private:
+    int putBack(const KernelTermios& state)
+    {
+        if (const int error = writeKernelTermios(fd_, state))
+            return error;
+        KernelTermios back{};
+        if (const int error = readKernelTermios(fd_, back))
+            return error;
+        return back == state ? 0 : EIO;
+    }
+
     int fd_ = -1;
+    KernelTermios found_{}; // as the device was when opened
+    KernelTermios saved_{}; // before the change being applied
 };
 
 } // namespace

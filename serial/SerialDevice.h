@@ -16,11 +16,17 @@ class SerialDevice
 public:
     virtual ~SerialDevice() = default;
 
-    // Opens path for reading and writing, held exclusively against other programs.
+    // Opens path for reading and writing, held exclusively against other programs,
+    // and remembers the terminal state the device had, for close.
     virtual int open(const std::string& path) = 0;
     virtual int setQueueSizes(int input, int output) = 0;
+    // Remembers the line's whole terminal state, both speeds included, so that a
+    // change the driver refuses halfway can be undone.
+    virtual int saveLine() = 0;
+    // Puts the state saveLine remembered back and checks that the driver took it.
+    virtual int restoreLine() = 0;
     // Applies the line settings in raw binary mode and checks that the driver took
-    // every one of them.
+    // every one of them. A refusal may leave part of them in place: restoreLine.
     virtual int applyLineSettings(const LineSettings& settings) = 0;
     // Makes every read return at once with what is queued.
     virtual int applyTimeouts() = 0;
@@ -37,6 +43,8 @@ public:
     // A descriptor that polls readable when bytes arrive and reports hang-up when the
     // device goes away.
     virtual int waitHandle() const = 0;
+    // Puts back the terminal state found on opening, then closes; a
+    // device that went away is closed all the same.
     virtual int close() = 0;
 };
 

@@ -45,6 +45,28 @@ termios ttyState(const Pty& pty)
     return tio;
 }
 
+// Everything another program on the line would find, both kernel speeds included,
+// written out so that a difference shows in the failure message.
+QString lineState(const Pty& pty)
+{
+    const termios tio = ttyState(pty);
+    KernelTermios kernel{};
+    if (readKernelTermios(pty.master(), kernel) != 0)
+        return QStringLiteral("unreadable");
+    QString cc;
+    for (const cc_t c : tio.c_cc)
+        cc += QString::number(c, 16) + QLatin1Char(' ');
+    return QStringLiteral("iflag %1 oflag %2 cflag %3 lflag %4 line %5 cc %6 speeds in %7 out %8")
+        .arg(tio.c_iflag, 0, 8)
+        .arg(tio.c_oflag, 0, 8)
+        .arg(tio.c_cflag, 0, 8)
+        .arg(tio.c_lflag, 0, 8)
+        .arg(tio.c_line)
+        .arg(cc)
+        .arg(kernel.ispeed)
+        .arg(kernel.ospeed);
+}
+
 // Sets every line setting through the setters, in one batch as the setup dialog
 // does, or one after the other.
 void choose(TComPort& port, const LineSettings& s, bool batch)
@@ -59,6 +81,15 @@ void choose(TComPort& port, const LineSettings& s, bool batch)
     if (batch)
         port.EndUpdate();
 }
+
+// Settings a port runs before the user tries others: none of them the defaults.
+const LineSettings kRunning = [] {
+    LineSettings s;
+    s.BaudRate = br57600;
+    s.StopBits = sbTwoStopBits;
+    s.FlowControl.XonXoffIn = s.FlowControl.XonXoffOut = true;
+    return s;
+}();
 
 LineSettings withRate(TBaudRate rate)
 {
@@ -263,6 +294,131 @@ private slots:
         QVERIFY(!port.Connected());
     }
 
+    void aRefusedSettingChangesNothing_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<LineSettings>("refused");
+
+        // What a user might try in the dialog; a pty takes the rate, the stop bits
+        // and the flow control and refuses the rest, so it is left half-changed
+        // unless the port puts it back.
+        LineSettings everything;
+        everything.BaudRate = br256000;
+        everything.DataBits = dbFive;
+        everything.StopBits = sbOne5StopBits;
+        everything.Parity = prMark;
+        everything.FlowControl.ControlRTS = rtsHandshake;
+        everything.FlowControl.OutCTSFlow = true;
+        LineSettings even = withRate(br115200);
+        even.Parity = prEven;
+        LineSettings noDriverRuns = withRate(br128000);
+        noDriverRuns.StopBits = sbOne5StopBits; // refused before the driver is asked
+
+        // Set alone on the open port, from the settings it runs.
+        LineSettings sixBits = kRunning;
+        sixBits.DataBits = dbSix;
+        LineSettings space = kRunning;
+        space.Parity = prSpace;
+
+        QTest::newRow("open, the dialog's batch of everything") << true << true << everything;
+        QTest::newRow("open, the dialog's batch with even parity") << true << true << even;
+        QTest::newRow("open, a batch no driver can run") << true << true << noDriverRuns;
+        QTest::newRow("open, six data bits alone") << true << false << sixBits;
+        QTest::newRow("open, space parity alone") << true << false << space;
+        QTest::newRow("closed, opening with everything") << false << false << everything;
+        QTest::newRow("closed, opening with even parity") << false << false << even;
+    }
+
+    // The line reads back exactly as before, speeds included; on an open port the
+    // settings shown stay those it runs, and it keeps delivering and reconnecting.
+    void aRefusedSettingChangesNothing()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, batch);
+        QFETCH(LineSettings, refused);
+
+        Pty pty;
+        QVERIFY(pty.ok());
+        pty.makeHostile();
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        port.SetPort(pty.path());
+        if (connected) {
+            choose(port, kRunning, false);
+            port.SetConnected(true);
+        }
+        const QString before = lineState(pty);
+
+        if (!connected)
+            choose(port, refused, batch);
+        QCOMPARE(errorOf([&] {
+                     if (connected)
+                         choose(port, refused, batch);
+                     else
+                         port.SetConnected(true);
+                 }),
+                 QStringLiteral("SetCommState function failed (win error code: 22)"));
+        QCOMPARE(lineState(pty), before);
+        QCOMPARE(port.Connected(), connected);
+        if (!connected) {
+            // Nothing runs them; they wait in the dialog for the user to change them.
+            QCOMPARE(port.Settings(), refused);
+            return;
+        }
+        QCOMPARE(port.Settings(), kRunning);
+        pty.send("\x5A");
+        QTRY_COMPARE(receiver.bytes, std::string("\x5A"));
+        port.SetConnected(false);
+        port.SetConnected(true);
+        QCOMPARE(lineState(pty), before);
+        port.SetConnected(false);
+    }
+
+    void aRefusalTakenInPartIsUndone_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("batch");
+
+        const QString settings = "SetCommState function failed (win error code: 22)";
+        const QString timeouts = "SetCommTimeouts failed (win error code: 5)";
+        QTest::newRow("line settings, batch") << "applyLineSettings" << EINVAL << settings << true;
+        QTest::newRow("line settings, setter")
+            << "applyLineSettings" << EINVAL << settings << false;
+        QTest::newRow("time-outs after the settings took, batch")
+            << "applyTimeouts" << EIO << timeouts << true;
+        QTest::newRow("time-outs after the settings took, setter")
+            << "applyTimeouts" << EIO << timeouts << false;
+    }
+
+    // Drivers that change part of a request before refusing it, which a pty cannot
+    // be made to do on demand.
+    void aRefusalTakenInPartIsUndone()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QFETCH(bool, batch);
+
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        choose(port, kRunning, false);
+        port.SetConnected(true);
+        const FakeSerialDevice::Script::Line before = script->line;
+        QCOMPARE(before.settings, kRunning);
+
+        script->refusalsTakePart = true;
+        script->refuse[step.toStdString()] = error;
+        QCOMPARE(errorOf([&] { choose(port, withRate(br38400), batch); }), message);
+        QVERIFY(script->line == before);
+        QCOMPARE(port.Settings(), kRunning);
+        QVERIFY(port.Connected());
+    }
+
     void aStandardRateAfterACustomOneSetsBothSpeeds_data()
     {
         QTest::addColumn<TBaudRate>("custom");
@@ -317,6 +473,52 @@ private slots:
         QCOMPARE(cfgetispeed(&tio), standardSpeed(rate));
         QCOMPARE(cfgetospeed(&tio), standardSpeed(rate));
         port.SetConnected(false);
+    }
+
+    void closingLeavesTheLineAsFound_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<TBaudRate>("rate");
+        QTest::newRow("disconnect") << "disconnect" << br9600;
+        QTest::newRow("disconnect after a custom rate") << "disconnect" << br256000;
+        QTest::newRow("destruction") << "destruction" << br115200;
+        QTest::newRow("another port chosen in the dialog") << "port change" << br128000;
+    }
+
+    // Each line starts out hostile, as a terminal in cooked mode would be.
+    void closingLeavesTheLineAsFound()
+    {
+        QFETCH(QString, how);
+        QFETCH(TBaudRate, rate);
+
+        Pty first, second;
+        first.makeHostile();
+        second.makeHostile();
+        const QString firstFound = lineState(first);
+        const QString secondFound = lineState(second);
+        {
+            TComPort port;
+            Receiver receiver;
+            receiver.attach(port);
+            port.SetPort(first.path());
+            port.SetBaudRate(rate);
+            port.SetConnected(true);
+            QVERIFY(lineState(first) != firstFound);
+            first.send("\x01");
+            QTRY_COMPARE(receiver.bytes, std::string("\x01"));
+            if (how == "disconnect") {
+                port.SetConnected(false);
+            } else if (how == "port change") {
+                port.BeginUpdate();
+                port.SetPort(second.path());
+                port.EndUpdate();
+                QVERIFY(port.Connected());
+                QCOMPARE(lineState(first), firstFound);
+                QVERIFY(lineState(second) != secondFound);
+            }
+        }
+        QCOMPARE(lineState(first), firstFound);
+        QCOMPARE(lineState(second), secondFound);
     }
 
     void aBatchArrivesAsOneEventWithItsCount()
@@ -469,7 +671,7 @@ private slots:
         TComPort port(nullptr, std::move(device));
         port.SetConnected(true);
         QCOMPARE(script->calls,
-                 (std::vector<std::string>{"open", "setQueueSizes", "applyLineSettings",
+                 (std::vector<std::string>{"open", "setQueueSizes", "saveLine", "applyLineSettings",
                                            "applyTimeouts", "setModemLines", "discardInput"}));
         QCOMPARE(script->openedPath, std::string("/dev/ttyS7"));
         port.SetConnected(false);
