@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -93,6 +94,22 @@ public:
         return back.cc[VMIN] == 0 && back.cc[VTIME] == 0 ? 0 : EINVAL;
     }
 
+    int setLowLatency() override
+    {
+        serial_struct serial{};
+        if (ioctl(fd_, TIOCGSERIAL, &serial) != 0)
+            return errno;
+        if (serial.flags & ASYNC_LOW_LATENCY)
+            return 0;
+        const serial_struct found = serial;
+        serial.flags |= ASYNC_LOW_LATENCY;
+        if (ioctl(fd_, TIOCSSERIAL, &serial) != 0)
+            return errno;
+        foundSerial_ = found;
+        serialChanged_ = true;
+        return 0;
+    }
+
     int setModemLines(bool dtr, bool rts) override
     {
         int set = 0, clear = 0;
@@ -131,7 +148,10 @@ public:
     {
         if (fd_ < 0)
             return 0;
-        // Fails only on a device that went away, which then needs nothing.
+        // Each can fail only on a device that went away, which then needs nothing.
+        if (serialChanged_)
+            ioctl(fd_, TIOCSSERIAL, &foundSerial_);
+        serialChanged_ = false;
         putBack(found_);
         // The exclusive flag belongs to the tty, not to this descriptor: leave it as
         // found for the next program.
@@ -155,6 +175,8 @@ private:
     int fd_ = -1;
     KernelTermios found_{}; // as the device was when opened
     KernelTermios saved_{}; // before the change being applied
+    serial_struct foundSerial_{};
+    bool serialChanged_ = false;
 };
 
 } // namespace

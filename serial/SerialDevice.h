@@ -17,7 +17,7 @@ public:
     virtual ~SerialDevice() = default;
 
     // Opens path for reading and writing, held exclusively against other programs,
-    // and remembers the terminal state the device had, for close.
+    // and remembers the terminal state and serial flags the device had, for close.
     virtual int open(const std::string& path) = 0;
     virtual int setQueueSizes(int input, int output) = 0;
     // Remembers the line's whole terminal state, both speeds included, so that a
@@ -30,6 +30,10 @@ public:
     virtual int applyLineSettings(const LineSettings& settings) = 0;
     // Makes every read return at once with what is queued.
     virtual int applyTimeouts() = 0;
+    // Asks the driver to hand received bytes on at once instead of gathering them
+    // for a while (USB-serial chips wait up to 16 ms). Drivers without the setting
+    // (a pseudo-terminal, CDC-ACM boards) refuse, which callers may ignore.
+    virtual int setLowLatency() = 0;
     // Sets DTR and RTS as asked; devices without modem lines refuse, which callers
     // may ignore.
     virtual int setModemLines(bool dtr, bool rts) = 0;
@@ -43,7 +47,7 @@ public:
     // A descriptor that polls readable when bytes arrive and reports hang-up when the
     // device goes away.
     virtual int waitHandle() const = 0;
-    // Puts back the terminal state found on opening, then closes; a
+    // Puts back the terminal state and serial flags found on opening, then closes; a
     // device that went away is closed all the same.
     virtual int close() = 0;
 };

@@ -194,6 +194,9 @@ void TComPort::open()
     }
     try {
         applySettings(settings_);
+        // A nicety for USB-serial chips only; most other drivers refuse it, and the
+        // pad works either way.
+        device_->setLowLatency();
         // A real port never hands over what arrived before it was opened; a
         // pseudo-terminal would, so drop it to behave the same on both.
         device_->discardInput();

@@ -521,6 +521,59 @@ private slots:
         QCOMPARE(lineState(second), secondFound);
     }
 
+    void lowLatencyWhereTheDriverAllowsIt_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("supported") << 0;
+        QTest::newRow("no such setting (pty)") << ENOTTY;
+        QTest::newRow("refused value") << EINVAL;
+        QTest::newRow("not permitted") << EPERM;
+    }
+
+    // Refused, it goes unmentioned and nothing else differs; taken, it lasts while
+    // the port is open.
+    void lowLatencyWhereTheDriverAllowsIt()
+    {
+        QFETCH(int, refusal);
+
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        if (refusal != 0)
+            script->refuse["setLowLatency"] = refusal;
+        TComPort port(nullptr, std::move(device));
+        port.SetConnected(true);
+        QVERIFY(port.Connected());
+        QCOMPARE(script->line.lowLatency, refusal == 0);
+        QCOMPARE(script->line.settings, LineSettings{});
+        QVERIFY(script->line.immediateReads);
+        QCOMPARE(script->calls,
+                 (std::vector<std::string>{"open", "setQueueSizes", "saveLine", "applyLineSettings",
+                                           "applyTimeouts", "setModemLines", "setLowLatency",
+                                           "discardInput"}));
+        // Confirming the dialog re-applies the line settings, not this.
+        script->calls.clear();
+        port.BeginUpdate();
+        port.EndUpdate();
+        QVERIFY(std::find(script->calls.begin(), script->calls.end(), "setLowLatency") ==
+                script->calls.end());
+        port.SetConnected(false);
+        QVERIFY(!script->line.lowLatency);
+    }
+
+    // A pty has no serial flags: connecting to one goes without a word.
+    void lowLatencyRefusedByAPtyIsSilent()
+    {
+        Pty pty;
+        pty.makeHostile();
+        const QString found = lineState(pty);
+        TComPort port;
+        port.SetPort(pty.path());
+        port.SetConnected(true);
+        QVERIFY(port.Connected());
+        port.SetConnected(false);
+        QCOMPARE(lineState(pty), found);
+    }
+
     void aBatchArrivesAsOneEventWithItsCount()
     {
         Pty pty;
@@ -672,7 +725,8 @@ private slots:
         port.SetConnected(true);
         QCOMPARE(script->calls,
                  (std::vector<std::string>{"open", "setQueueSizes", "saveLine", "applyLineSettings",
-                                           "applyTimeouts", "setModemLines", "discardInput"}));
+                                           "applyTimeouts", "setModemLines", "setLowLatency",
+                                           "discardInput"}));
         QCOMPARE(script->openedPath, std::string("/dev/ttyS7"));
         port.SetConnected(false);
     }

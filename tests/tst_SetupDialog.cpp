@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(script->calls,
                  (std::vector<std::string>{"purge", "close", "open", "setQueueSizes", "saveLine",
                                            "applyLineSettings", "applyTimeouts", "setModemLines",
-                                           "discardInput"}));
+                                           "setLowLatency", "discardInput"}));
         QCOMPARE(script->openedPath, std::string("/dev/ttyUSB3"));
         QCOMPARE(script->applied.back().BaudRate, br57600);
         QVERIFY(port.Connected());

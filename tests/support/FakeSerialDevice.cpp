@@ -101,6 +101,15 @@ int FakeSerialDevice::applyTimeouts()
     return error;
 }
 
+int FakeSerialDevice::setLowLatency()
+{
+    if (const int error = step("setLowLatency"))
+        return error;
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->line.lowLatency = true;
+    return 0;
+}
+
 int FakeSerialDevice::setModemLines(bool, bool)
 {
     return step("setModemLines");

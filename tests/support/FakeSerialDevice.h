@@ -27,11 +27,12 @@ public:
         std::vector<std::string> calls;
         std::deque<char> queued;
         std::vector<LineSettings> applied;
-        // The device's own state, as a tty's termios.
+        // The device's own state, as a tty's termios and serial flags.
         struct Line
         {
             LineSettings settings{TBaudRate::br1200, 1200, dbSeven, sbTwoStopBits, prEven, {}};
             bool immediateReads = false;
+            bool lowLatency = false;
             bool operator==(const Line&) const = default;
         } line;
         // A refused applyLineSettings or applyTimeouts has changed the line all the
@@ -54,6 +55,7 @@ public:
     int restoreLine() override;
     int applyLineSettings(const LineSettings& settings) override;
     int applyTimeouts() override;
+    int setLowLatency() override;
     int setModemLines(bool dtr, bool rts) override;
     int discardInput() override;
     int purge() override;
