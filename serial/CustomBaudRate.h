@@ -1,11 +1,36 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Rates that termios has no constant for go through the kernel's termios2 interface,
-// whose header cannot share a source file with <termios.h>.
+// The kernel keeps a tty's input and output speed in fields of its own (termios2),
+// which <termios.h> cannot reach: glibc's cfsetispeed writes the output speed field
+// only and leaves a separate input speed that an earlier program set in place. This
+// file speaks the kernel's interface, whose header cannot share a source file with
+// <termios.h>.
 
-// Sets input and output rate of the open tty fd; returns 0 or errno.
-int setArbitraryBaudRate(int fd, unsigned rate);
+// Control characters the kernel keeps, indexed as in <termios.h> (Linux uses the
+// same indexes on both sides).
+inline constexpr int kKernelControlChars = 19;
 
-// Reads the output rate back; returns 0 or errno.
-int readArbitraryBaudRate(int fd, unsigned& rate);
+// A tty's whole terminal state as the kernel holds it, both speeds included.
+struct KernelTermios
+{
+    unsigned iflag = 0;
+    unsigned oflag = 0;
+    unsigned cflag = 0;
+    unsigned lflag = 0;
+    unsigned char line = 0;
+    unsigned char cc[kKernelControlChars] = {};
+    unsigned ispeed = 0;
+    unsigned ospeed = 0;
+
+    bool operator==(const KernelTermios&) const = default;
+};
+
+// Both return 0 or errno; the write takes effect at once.
+int readKernelTermios(int fd, KernelTermios& state);
+int writeKernelTermios(int fd, const KernelTermios& state);
+
+// Makes state run at rate in both directions, whatever speeds it held before:
+// through its speed constant (the same number as in <termios.h>), or as an
+// arbitrary rate when speedConstant is 0.
+void setBothSpeeds(KernelTermios& state, unsigned rate, unsigned speedConstant);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -30,7 +31,15 @@ public:
             ::close(fd);
             return error;
         }
+        // What the next program, or the terminal this was started from, expects to
+        // find again once we are done.
+        if (const int error = readKernelTermios(fd, found_)) {
+            ioctl(fd, TIOCNXCL);
+            ::close(fd);
+            return error;
+        }
         fd_ = fd;
+        saved_ = found_;
         return 0;
     }
 
@@ -40,58 +49,65 @@ public:
         return input > 0 && output > 0 ? 0 : EINVAL;
     }
 
+    int saveLine() override { return readKernelTermios(fd_, saved_); }
+
+    int restoreLine() override { return putBack(saved_); }
+
     int applyLineSettings(const LineSettings& s) override
     {
-        termios tio{};
-        if (tcgetattr(fd_, &tio) != 0)
-            return errno;
-
+        KernelTermios state{};
+        if (const int error = readKernelTermios(fd_, state))
+            return error;
+        termios tio = toTermios(state);
         if (const int error = composeLineSettings(s, tio))
             return error;
-
+        copyModes(tio, state);
         const unsigned rate = baudRateValue(s.BaudRate, s.CustomBaudRate);
-        const speed_t speed = standardSpeed(rate);
-        if (speed != B0) {
-            cfsetispeed(&tio, speed);
-            cfsetospeed(&tio, speed);
-        }
-        if (tcsetattr(fd_, TCSANOW, &tio) != 0)
-            return errno;
-        if (speed == B0) {
-            if (const int error = setArbitraryBaudRate(fd_, rate))
-                return error;
-        }
-
-        // tcsetattr succeeds when the driver took any part of the request; only a read
-        // back shows whether it took all of it.
-        termios back{};
-        if (tcgetattr(fd_, &back) != 0)
-            return errno;
-        if ((back.c_cflag & kCheckedCflags) != (tio.c_cflag & kCheckedCflags) ||
-            (back.c_iflag & kCheckedIflags) != (tio.c_iflag & kCheckedIflags) ||
-            (back.c_lflag & ICANON) != 0)
-            return EINVAL;
-        unsigned actual = 0;
-        if (const int error = readArbitraryBaudRate(fd_, actual))
+        setBothSpeeds(state, rate, standardSpeed(rate));
+        if (const int error = writeKernelTermios(fd_, state))
             return error;
-        if (actual != rate)
+
+        // The driver answers success when it took any part of the request; only a read
+        // back shows whether it took all of it.
+        KernelTermios back{};
+        if (const int error = readKernelTermios(fd_, back))
+            return error;
+        if ((back.cflag & kCheckedCflags) != (state.cflag & kCheckedCflags) ||
+            (back.iflag & kCheckedIflags) != (state.iflag & kCheckedIflags) ||
+            (back.lflag & ICANON) != 0 || back.ispeed != rate || back.ospeed != rate)
             return EINVAL;
         return 0;
     }
 
     int applyTimeouts() override
     {
-        termios tio{};
-        if (tcgetattr(fd_, &tio) != 0)
+        KernelTermios state{};
+        if (const int error = readKernelTermios(fd_, state))
+            return error;
+        state.cc[VMIN] = 0;
+        state.cc[VTIME] = 0;
+        if (const int error = writeKernelTermios(fd_, state))
+            return error;
+        KernelTermios back{};
+        if (const int error = readKernelTermios(fd_, back))
+            return error;
+        return back.cc[VMIN] == 0 && back.cc[VTIME] == 0 ? 0 : EINVAL;
+    }
+
+    int setLowLatency() override
+    {
+        serial_struct serial{};
+        if (ioctl(fd_, TIOCGSERIAL, &serial) != 0)
             return errno;
-        tio.c_cc[VMIN] = 0;
-        tio.c_cc[VTIME] = 0;
-        if (tcsetattr(fd_, TCSANOW, &tio) != 0)
+        if (serial.flags & ASYNC_LOW_LATENCY)
+            return 0;
+        const serial_struct found = serial;
+        serial.flags |= ASYNC_LOW_LATENCY;
+        if (ioctl(fd_, TIOCSSERIAL, &serial) != 0)
             return errno;
-        termios back{};
-        if (tcgetattr(fd_, &back) != 0)
-            return errno;
-        return back.c_cc[VMIN] == 0 && back.c_cc[VTIME] == 0 ? 0 : EINVAL;
+        foundSerial_ = found;
+        serialChanged_ = true;
+        return 0;
     }
 
     int setModemLines(bool dtr, bool rts) override
@@ -132,6 +148,11 @@ public:
     {
         if (fd_ < 0)
             return 0;
+        // Each can fail only on a device that went away, which then needs nothing.
+        if (serialChanged_)
+            ioctl(fd_, TIOCSSERIAL, &foundSerial_);
+        serialChanged_ = false;
+        putBack(found_);
         // The exclusive flag belongs to the tty, not to this descriptor: leave it as
         // found for the next program.
         ioctl(fd_, TIOCNXCL);
@@ -141,7 +162,21 @@ public:
     }
 
 private:
+    int putBack(const KernelTermios& state)
+    {
+        if (const int error = writeKernelTermios(fd_, state))
+            return error;
+        KernelTermios back{};
+        if (const int error = readKernelTermios(fd_, back))
+            return error;
+        return back == state ? 0 : EIO;
+    }
+
     int fd_ = -1;
+    KernelTermios found_{}; // as the device was when opened
+    KernelTermios saved_{}; // before the change being applied
+    serial_struct foundSerial_{};
+    bool serialChanged_ = false;
 };
 
 } // namespace

@@ -16,14 +16,24 @@ class SerialDevice
 public:
     virtual ~SerialDevice() = default;
 
-    // Opens path for reading and writing, held exclusively against other programs.
+    // Opens path for reading and writing, held exclusively against other programs,
+    // and remembers the terminal state and serial flags the device had, for close.
     virtual int open(const std::string& path) = 0;
     virtual int setQueueSizes(int input, int output) = 0;
+    // Remembers the line's whole terminal state, both speeds included, so that a
+    // change the driver refuses halfway can be undone.
+    virtual int saveLine() = 0;
+    // Puts the state saveLine remembered back and checks that the driver took it.
+    virtual int restoreLine() = 0;
     // Applies the line settings in raw binary mode and checks that the driver took
-    // every one of them.
+    // every one of them. A refusal may leave part of them in place: restoreLine.
     virtual int applyLineSettings(const LineSettings& settings) = 0;
     // Makes every read return at once with what is queued.
     virtual int applyTimeouts() = 0;
+    // Asks the driver to hand received bytes on at once instead of gathering them
+    // for a while (USB-serial chips wait up to 16 ms). Drivers without the setting
+    // (a pseudo-terminal, CDC-ACM boards) refuse, which callers may ignore.
+    virtual int setLowLatency() = 0;
     // Sets DTR and RTS as asked; devices without modem lines refuse, which callers
     // may ignore.
     virtual int setModemLines(bool dtr, bool rts) = 0;
@@ -37,6 +47,8 @@ public:
     // A descriptor that polls readable when bytes arrive and reports hang-up when the
     // device goes away.
     virtual int waitHandle() const = 0;
+    // Puts back the terminal state and serial flags found on opening, then closes; a
+    // device that went away is closed all the same.
     virtual int close() = 0;
 };
 

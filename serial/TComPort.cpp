@@ -56,55 +56,60 @@ void TComPort::SetPort(const QString& port)
     open();
 }
 
-void TComPort::settingsChanged()
+void TComPort::change(const LineSettings& wanted)
 {
-    if (!connected_)
-        return;
-    if (updateDepth_ > 0) {
-        changedInUpdate_ = true;
+    if (!connected_ || updateDepth_ > 0) {
+        settings_ = wanted;
+        if (connected_)
+            changedInUpdate_ = true;
         return;
     }
-    applySettings();
+    applySettings(wanted);
 }
 
 void TComPort::SetBaudRate(TBaudRate rate)
 {
     if (rate == settings_.BaudRate)
         return;
-    settings_.BaudRate = rate;
-    settingsChanged();
+    LineSettings wanted = settings_;
+    wanted.BaudRate = rate;
+    change(wanted);
 }
 
 void TComPort::SetDataBits(TDataBits bits)
 {
     if (bits == settings_.DataBits)
         return;
-    settings_.DataBits = bits;
-    settingsChanged();
+    LineSettings wanted = settings_;
+    wanted.DataBits = bits;
+    change(wanted);
 }
 
 void TComPort::SetStopBits(TStopBits bits)
 {
     if (bits == settings_.StopBits)
         return;
-    settings_.StopBits = bits;
-    settingsChanged();
+    LineSettings wanted = settings_;
+    wanted.StopBits = bits;
+    change(wanted);
 }
 
 void TComPort::SetParity(TParityBits parity)
 {
     if (parity == settings_.Parity)
         return;
-    settings_.Parity = parity;
-    settingsChanged();
+    LineSettings wanted = settings_;
+    wanted.Parity = parity;
+    change(wanted);
 }
 
 void TComPort::SetFlowControl(const FlowControlSettings& flow)
 {
     if (flow == settings_.FlowControl)
         return;
-    settings_.FlowControl = flow;
-    settingsChanged();
+    LineSettings wanted = settings_;
+    wanted.FlowControl = flow;
+    change(wanted);
 }
 
 void TComPort::SetConnected(bool connected)
@@ -135,26 +140,47 @@ void TComPort::EndUpdate()
     if (!connected_)
         return;
     if (reopen) {
+        // Refused there, the new port stays closed and keeps the batch's choices for
+        // the next opening, as any closed port does.
         close();
         open();
-    } else {
-        // Re-applied even when nothing changed: confirming the dialog is how a user
-        // brings a line that a device disturbed back to the chosen settings.
-        applySettings();
+        return;
+    }
+    // Re-applied even when nothing changed: confirming the dialog is how a user
+    // brings a line that a device disturbed back to the chosen settings. Refused, the
+    // batch is dropped: the settings go back to those the line still runs, so the
+    // dialog opens on the truth and reconnecting works.
+    try {
+        applySettings(settings_);
+    } catch (...) {
+        settings_ = running_;
+        throw;
     }
 }
 
-void TComPort::applySettings()
+void TComPort::applySettings(const LineSettings& wanted)
 {
     if (const int error = device_->setQueueSizes(kInputQueueSize, kOutputQueueSize))
         throw EComPort("SetupComm function failed", error);
-    if (const int error = device_->applyLineSettings(settings_))
+    // A driver may take part of a change before refusing the rest; the line goes
+    // back to the state it had, speeds included, rather than run a mix.
+    if (const int error = device_->saveLine())
         throw EComPort("SetCommState function failed", error);
-    if (const int error = device_->applyTimeouts())
-        throw EComPort("SetCommTimeouts failed", error);
-    const FlowControlSettings& flow = settings_.FlowControl;
+    try {
+        if (const int error = device_->applyLineSettings(wanted))
+            throw EComPort("SetCommState function failed", error);
+        if (const int error = device_->applyTimeouts())
+            throw EComPort("SetCommTimeouts failed", error);
+    } catch (...) {
+        // Failing too, it leaves a device that went away; the first error tells more.
+        device_->restoreLine();
+        throw;
+    }
+    const FlowControlSettings& flow = wanted.FlowControl;
     // Refused by devices without modem lines (a pseudo-terminal): nothing to hold.
     device_->setModemLines(flow.ControlDTR == dtrEnable, flow.ControlRTS != rtsDisable);
+    settings_ = wanted;
+    running_ = wanted;
 }
 
 void TComPort::open()
@@ -170,12 +196,16 @@ void TComPort::open()
         throw EComPort("Unable to open com port", error, hint.toStdString());
     }
     try {
-        applySettings();
+        applySettings(settings_);
+        // A nicety for USB-serial chips only; most other drivers refuse it, and the
+        // pad works either way.
+        device_->setLowLatency();
         // A real port never hands over what arrived before it was opened; a
         // pseudo-terminal would, so drop it to behave the same on both.
         device_->discardInput();
         startWatching();
     } catch (...) {
+        // Closing puts the device back as it was found.
         stopWatching();
         device_->close();
         throw;

@@ -34,7 +34,8 @@ public:
     bool Connected() const { return connected_; }
 
     // Each setter changes nothing when given the current value. On an open port a
-    // change takes effect at once, or at EndUpdate inside a batch.
+    // change takes effect at once, or at EndUpdate inside a batch; one the driver
+    // refuses leaves the line and Settings() as they were.
     void SetPort(const QString& port);
     void SetBaudRate(TBaudRate rate);
     void SetDataBits(TDataBits bits);
@@ -62,8 +63,8 @@ signals:
 private:
     void open();
     void close();
-    void applySettings();
-    void settingsChanged();
+    void applySettings(const LineSettings& wanted);
+    void change(const LineSettings& wanted);
     void startWatching();
     void stopWatching();
     void onLineEvent();
@@ -74,7 +75,10 @@ private:
     std::unique_ptr<SerialDevice> device_;
     QString port_ = QStringLiteral("COM8");
     QString openPath_;
+    // Outside a batch: while connected, what the line runs; while closed, what the next
+    // opening tries.
     LineSettings settings_;
+    LineSettings running_; // what the open line runs, while a batch changes settings_
     bool connected_ = false;
     int updateDepth_ = 0;
     bool changedInUpdate_ = false;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "serial/TermiosSettings.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+
+static_assert(VMIN < kKernelControlChars && VTIME < kKernelControlChars &&
+              VSTART < kKernelControlChars && VSTOP < kKernelControlChars);
 
 namespace {
 
@@ -107,4 +112,26 @@ int composeLineSettings(const LineSettings& s, termios& tio)
     tio.c_cc[VSTART] = static_cast<cc_t>(f.XonChar);
     tio.c_cc[VSTOP] = static_cast<cc_t>(f.XoffChar);
     return 0;
+}
+
+termios toTermios(const KernelTermios& state)
+{
+    termios tio{};
+    tio.c_iflag = state.iflag;
+    tio.c_oflag = state.oflag;
+    tio.c_cflag = state.cflag;
+    tio.c_lflag = state.lflag;
+    tio.c_line = state.line;
+    std::copy(std::begin(state.cc), std::end(state.cc), tio.c_cc);
+    return tio;
+}
+
+void copyModes(const termios& tio, KernelTermios& state)
+{
+    state.iflag = tio.c_iflag;
+    state.oflag = tio.c_oflag;
+    state.cflag = tio.c_cflag;
+    state.lflag = tio.c_lflag;
+    state.line = tio.c_line;
+    std::copy(tio.c_cc, tio.c_cc + kKernelControlChars, state.cc);
 }

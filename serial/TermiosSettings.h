@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "serial/CustomBaudRate.h"
 #include "serial/LineSettings.h"
 
 #include <termios.h>
@@ -15,3 +16,8 @@ speed_t standardSpeed(unsigned rate);
 // The flags that must read back as they were written.
 inline constexpr tcflag_t kCheckedCflags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS;
 inline constexpr tcflag_t kCheckedIflags = IXON | IXOFF;
+
+// The <termios.h> view of a kernel state, and its flags and control characters
+// written back into one; the speeds stay the kernel side's business.
+termios toTermios(const KernelTermios& state);
+void copyModes(const termios& tio, KernelTermios& state);

@@ -217,9 +217,10 @@ private slots:
         list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
         list(&dialog, "Combo2")->setCurrentText("57600");
         dialog.applyTo(port);
-        QCOMPARE(script->calls, (std::vector<std::string>{"purge", "close", "open", "setQueueSizes",
-                                                          "applyLineSettings", "applyTimeouts",
-                                                          "setModemLines", "discardInput"}));
+        QCOMPARE(script->calls,
+                 (std::vector<std::string>{"purge", "close", "open", "setQueueSizes", "saveLine",
+                                           "applyLineSettings", "applyTimeouts", "setModemLines",
+                                           "setLowLatency", "discardInput"}));
         QCOMPARE(script->openedPath, std::string("/dev/ttyUSB3"));
         QCOMPARE(script->applied.back().BaudRate, br57600);
         QVERIFY(port.Connected());

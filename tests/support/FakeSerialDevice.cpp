@@ -50,6 +50,9 @@ int FakeSerialDevice::open(const std::string& path)
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
     script_->openedPath = path;
+    open_ = true;
+    found_ = script_->line;
+    saved_ = script_->line;
     return 0;
 }
 
@@ -58,18 +61,53 @@ int FakeSerialDevice::setQueueSizes(int, int)
     return step("setQueueSizes");
 }
 
-int FakeSerialDevice::applyLineSettings(const LineSettings& settings)
+int FakeSerialDevice::saveLine()
 {
-    if (const int error = step("applyLineSettings"))
+    if (const int error = step("saveLine"))
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
-    script_->applied.push_back(settings);
+    saved_.settings = script_->line.settings;
+    saved_.immediateReads = script_->line.immediateReads;
     return 0;
+}
+
+int FakeSerialDevice::restoreLine()
+{
+    if (const int error = step("restoreLine"))
+        return error;
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->line.settings = saved_.settings;
+    script_->line.immediateReads = saved_.immediateReads;
+    return 0;
+}
+
+int FakeSerialDevice::applyLineSettings(const LineSettings& settings)
+{
+    const int error = step("applyLineSettings");
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    if (error == 0 || script_->refusalsTakePart)
+        script_->line.settings = settings;
+    if (error == 0)
+        script_->applied.push_back(settings);
+    return error;
 }
 
 int FakeSerialDevice::applyTimeouts()
 {
-    return step("applyTimeouts");
+    const int error = step("applyTimeouts");
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    if (error == 0 || script_->refusalsTakePart)
+        script_->line.immediateReads = true;
+    return error;
+}
+
+int FakeSerialDevice::setLowLatency()
+{
+    if (const int error = step("setLowLatency"))
+        return error;
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    script_->line.lowLatency = true;
+    return 0;
 }
 
 int FakeSerialDevice::setModemLines(bool, bool)
@@ -124,5 +162,10 @@ int FakeSerialDevice::waitHandle() const
 
 int FakeSerialDevice::close()
 {
-    return step("close");
+    const int error = step("close");
+    std::lock_guard<std::mutex> lock(script_->mutex);
+    if (open_)
+        script_->line = found_;
+    open_ = false;
+    return error;
 }

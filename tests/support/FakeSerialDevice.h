@@ -10,8 +10,9 @@
 #include <vector>
 
 // A serial device in memory. Bytes fed in are announced on a socket, which is what
-// the port's event thread waits on, so the real thread and hand-over run; any step
-// can be told to refuse with an errno.
+// the port's watch waits on; any step can be told to refuse with an errno. It keeps
+// a line state of its own, which closing puts back as opening found it, as a tty
+// does.
 class FakeSerialDevice final : public SerialDevice
 {
 public:
@@ -26,6 +27,17 @@ public:
         std::vector<std::string> calls;
         std::deque<char> queued;
         std::vector<LineSettings> applied;
+        // The device's own state, as a tty's termios and serial flags.
+        struct Line
+        {
+            LineSettings settings{TBaudRate::br1200, 1200, dbSeven, sbTwoStopBits, prEven, {}};
+            bool immediateReads = false;
+            bool lowLatency = false;
+            bool operator==(const Line&) const = default;
+        } line;
+        // A refused applyLineSettings or applyTimeouts has changed the line all the
+        // same, as a driver that took part of a request.
+        bool refusalsTakePart = false;
         std::string openedPath;
         int readCalls = 0;
     };
@@ -39,8 +51,11 @@ public:
 
     int open(const std::string& path) override;
     int setQueueSizes(int input, int output) override;
+    int saveLine() override;
+    int restoreLine() override;
     int applyLineSettings(const LineSettings& settings) override;
     int applyTimeouts() override;
+    int setLowLatency() override;
     int setModemLines(bool dtr, bool rts) override;
     int discardInput() override;
     int purge() override;
@@ -51,6 +66,10 @@ public:
 
 private:
     int step(const char* name);
+
+    bool open_ = false;
+    Script::Line found_;
+    Script::Line saved_;
 
     std::shared_ptr<Script> script_ = std::make_shared<Script>();
     int waitEnd_ = -1;
