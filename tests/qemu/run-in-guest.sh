@@ -6,6 +6,7 @@
 # shared read-only, so the command sees the same binaries and libraries as the host.
 #
 #   run-in-guest.sh [--keep-console FILE] [--timeout SECONDS] -- COMMAND [ARG...]
+#   run-in-guest.sh --check     # says what is missing, if anything, and exits 125 then
 #
 # The command runs as root in the guest, in the current directory, with a writable
 # tmpfs on /tmp. Its output is printed; the script exits with the command's status,
@@ -15,15 +16,17 @@ set -euo pipefail
 
 timeout_seconds=300
 console_copy=
+check_only=false
 while (($#)); do
   case $1 in
+    --check) check_only=true; shift ;;
     --timeout) timeout_seconds=$2; shift 2 ;;
     --keep-console) console_copy=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "run-in-guest: unknown option $1" >&2; exit 125 ;;
   esac
 done
-if (($# == 0)); then
+if (($# == 0)) && ! $check_only; then
   echo "run-in-guest: no command given" >&2
   exit 125
 fi
@@ -48,6 +51,7 @@ if ((${#missing[@]})); then
   printf 'run-in-guest: missing %s\n' "${missing[@]}" >&2
   exit 125
 fi
+$check_only && exit 0
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrafin-guest.XXXXXX")
 qemu_pid=
@@ -136,7 +140,7 @@ wait "$qemu_pid" || qemu_status=$?
 qemu_pid=
 
 [[ -n $console_copy ]] && cp "$console" "$console_copy"
-tr -d '\r' <"$console" | grep -v '^KESTRAFIN-GUEST-STATUS ' || true
+tr -d '\r' <"$console" | grep -v -e '^KESTRAFIN-GUEST-STATUS ' -e 'reboot: Power down' || true
 status=$(tr -d '\r' <"$console" | sed -n 's/^KESTRAFIN-GUEST-STATUS \([0-9]*\)$/\1/p' | tail -n 1)
 if [[ -z $status ]]; then
   echo "run-in-guest: the guest ended without a status (qemu exit $qemu_status)" >&2
