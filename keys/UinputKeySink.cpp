@@ -7,6 +7,7 @@
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -68,12 +69,11 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
 {
     if (!uinputPath)
         uinputPath = kDefaultPath;
-    const int fd = ::open(uinputPath, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(uinputPath, O_RDWR | O_CLOEXEC));
+    if (!fd) {
         error = uinputOpenError(uinputPath, errno);
         return nullptr;
     }
-    Fd owner(fd);
 
     std::unique_ptr<libevdev, EvdevDeleter> description(libevdev_new());
     if (!description) {
@@ -88,31 +88,21 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
 
     libevdev_uinput* device = nullptr;
     // The descriptor stays ours; the kernel copies the description, which can go.
-    const int rc = libevdev_uinput_create_from_device(description.get(), fd, &device);
+    const int rc = libevdev_uinput_create_from_device(description.get(), fd.get(), &device);
     if (rc < 0) {
         error = std::string("cannot create the virtual keyboard on ") + uinputPath + ": " +
                 std::strerror(-rc);
         return nullptr;
     }
-    return std::unique_ptr<UinputKeySink>(new UinputKeySink(owner.release(), device));
+    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(fd), device));
 }
 
-UinputKeySink::UinputKeySink(int fd, libevdev_uinput* device) : fd_(fd), device_(device) {}
+UinputKeySink::UinputKeySink(UniqueFd fd, libevdev_uinput* device)
+    : fd_(std::move(fd)), device_(device)
+{
+}
 
 UinputKeySink::~UinputKeySink() = default;
-
-UinputKeySink::Fd::~Fd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-int UinputKeySink::Fd::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
 
 void UinputKeySink::DeviceDeleter::operator()(libevdev_uinput* device) const
 {

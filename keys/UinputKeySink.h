@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/UniqueFd.h"
 #include "pad/KeySink.h"
 
 #include <memory>
@@ -32,28 +33,15 @@ public:
     std::string eventNode() const;
 
 private:
-    class Fd
-    {
-    public:
-        explicit Fd(int fd) : fd_(fd) {}
-        ~Fd();
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        int get() const { return fd_; }
-        int release();
-
-    private:
-        int fd_;
-    };
     struct DeviceDeleter
     {
         void operator()(libevdev_uinput* device) const;
     };
 
-    UinputKeySink(int fd, libevdev_uinput* device);
+    UinputKeySink(UniqueFd fd, libevdev_uinput* device);
 
     // Declared first so that it closes last: the device is destroyed through it.
-    Fd fd_;
+    UniqueFd fd_;
     std::unique_ptr<libevdev_uinput, DeviceDeleter> device_;
 };
 
