@@ -19,6 +19,21 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
                        "name under /dev, or COMn for /dev/ttyS(n-1). Default: COM8."),
         QStringLiteral("name"));
     parser.addOption(portOption);
+    const QCommandLineOption keysOption(
+        QStringLiteral("keys"),
+        QStringLiteral("How keys are sent: x11 (XTest: the letter of the current X layout, "
+                       "X11 and XWayland programs only), uinput (a virtual keyboard in the "
+                       "kernel: the key at the letter's place on a US keyboard, seen by "
+                       "every program, Wayland and the console too) or auto: uinput on "
+                       "Wayland or without an X display when /dev/uinput opens, x11 "
+                       "otherwise. Default: auto."),
+        QStringLiteral("auto|x11|uinput"), QStringLiteral("auto"));
+    parser.addOption(keysOption);
+    const QCommandLineOption connectOption(
+        QStringLiteral("connect"),
+        QStringLiteral("Open the port as soon as the window is shown, as a click on "
+                       "Conectar does."));
+    parser.addOption(connectOption);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "kestrafin: %s\nTry 'kestrafin --help'.\n",
                      qPrintable(parser.errorText()));
@@ -33,7 +48,19 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
                      qPrintable(parser.positionalArguments().constFirst()));
         std::exit(2);
     }
+    const QByteArray keys = parser.value(keysOption).toUtf8();
+    const std::optional<KeysOption> keysChoice =
+        parseKeysOption(std::string_view(keys.constData(), static_cast<std::size_t>(keys.size())));
+    if (!keysChoice) {
+        std::fprintf(stderr,
+                     "kestrafin: --keys takes auto, x11 or uinput, not '%s'\nTry 'kestrafin "
+                     "--help'.\n",
+                     keys.constData());
+        std::exit(2);
+    }
     CommandLineOptions options;
     options.port = parser.value(portOption);
+    options.keys = *keysChoice;
+    options.connect = parser.isSet(connectOption);
     return options;
 }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "keys/KeySinkChoice.h"
+
 #include <QString>
 #include <QStringList>
 
 struct CommandLineOptions
 {
     QString port; // empty: the built-in "COM8"
+    KeysOption keys = KeysOption::automatic;
+    bool connect = false; // open the port once the window is shown
 };
 
 // Reads the program's own options; --help and --version print and end the process

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
+#include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
+#include "app/KeySinkSetup.h"
 #include "app/ShutdownSignals.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
-#include "keys/XTestKeySink.h"
+#include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -36,9 +40,12 @@ int main(int argc, char* argv[])
         parseCommandLine(QCoreApplication::arguments());
         return 0;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "kestrafin: no X display (DISPLAY is not set); start it from a "
-                             "desktop session\n");
+    // The window runs on X11 and on Wayland alike; on the console the user names a
+    // platform of the toolkit's (QT_QPA_PLATFORM=linuxfb, for example).
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "kestrafin: no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+                             "set); start it from a desktop session\n");
         return 1;
     }
     // Before the toolkit, while this is the only thread (see keys/KeyGuardian.h). It runs
@@ -59,11 +66,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     const CommandLineOptions options = parseCommandLine(QCoreApplication::arguments());
 
-    std::string why;
-    const std::unique_ptr<XTestKeySink> keySink =
-        XTestKeySink::open(nullptr, why, keyGuardian.get());
+    std::string problem;
+    const std::unique_ptr<KeySink> keySink = openKeySink(options.keys, keyGuardian.get(), problem);
+    const QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
+                               .arg(QString::fromStdString(problem));
     if (!keySink)
-        std::fprintf(stderr, "kestrafin: %s; pad buttons will not be sent as keys\n", why.c_str());
+        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
 
@@ -81,6 +89,20 @@ int main(int argc, char* argv[])
         });
 
         Form1.show();
+        // The window goes on without keys: the picture still follows the pad. The box
+        // leaves the window usable, so that --connect still connects behind it.
+        if (!keySink) {
+            auto* box = new QMessageBox(QMessageBox::Warning, Form1.applicationTitle,
+                                        withFullStop(noKeys.front().toUpper() + noKeys.mid(1)),
+                                        QMessageBox::Ok, &Form1);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        }
+        // Queued, so that it runs once the window is up and goes the way of a click,
+        // errors included.
+        if (options.connect)
+            QTimer::singleShot(0, Form1.btConect, &QPushButton::click);
         result = application.exec();
     }
     // The window and its port are gone: nothing can press a key any more.
