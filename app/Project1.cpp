@@ -66,6 +66,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     const CommandLineOptions options = parseCommandLine(QCoreApplication::arguments());
 
+    // Caught from here on, so that a signal while the program starts ends it as cleanly
+    // as one later: the event loop handles it as soon as it runs.
+    ShutdownSignals shutdownSignals;
+    QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, &application, [] {
+        // Modal boxes first, so their own loops return, then the main window.
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+
     std::string problem;
     const std::unique_ptr<KeySink> keySink = openKeySink(options.keys, keyGuardian.get(), problem);
     const QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
@@ -80,13 +89,6 @@ int main(int argc, char* argv[])
         TForm1 Form1(keyboard);
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
-
-        ShutdownSignals shutdownSignals;
-        QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, &application, [] {
-            // Modal boxes first, so their own loops return, then the main window.
-            QApplication::closeAllWindows();
-            QCoreApplication::quit();
-        });
 
         Form1.show();
         // The window goes on without keys: the picture still follows the pad. The box
