@@ -77,6 +77,10 @@ done
 # The command as a script for the guest's /bin/sh, every argument single-quoted.
 quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 {
+  # What the test run was told (CI, the sanitizers' options) reaches the guest too.
+  for name in CI ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS; do
+    [[ -n ${!name:-} ]] && printf 'export %s=%s\n' "$name" "$(quote "${!name}")"
+  done
   printf 'cd %s || exit 125\n' "$(quote "$PWD")"
   printf 'exec'
   for arg in "$@"; do printf ' %s' "$(quote "$arg")"; done
@@ -111,7 +115,7 @@ $bb mkdir -p -m 0700 /host/tmp/runtime
 $bb cp /command /host/tmp/.guest-command
 # Without a clock source of its own the guest starts in 1970; some tools warn about it.
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/tmp TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 CI="$KESTRAFIN_CI" \
+  HOME=/tmp TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 \
   $bb chroot /host /bin/sh /tmp/.guest-command
 echo "KESTRAFIN-GUEST-STATUS $?"
 $bb sync
@@ -124,13 +128,11 @@ chmod 0755 "$root/init" "$root/bin/busybox"
 
 console=$work/console.log
 : >"$console"
-# KESTRAFIN_CI reaches the guest's environment through the kernel command line, the
-# only channel that exists before the share is mounted.
 timeout --kill-after=10 "$timeout_seconds" "$qemu" \
   -accel tcg -m "${KESTRAFIN_GUEST_MEMORY:-1024}" -smp 1 \
   -nodefaults -display none -no-reboot \
   -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init KESTRAFIN_CI=${CI:-}" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
   -serial "file:$console" \
   -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
   </dev/null &
