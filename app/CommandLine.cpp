@@ -61,6 +61,18 @@ struct Parser
                        "name under /dev, or COMn for /dev/ttyS(n-1). Default: COM8. Given "
                        "more than once, the last one counts."),
         QStringLiteral("name")};
+    QCommandLineOption keys{
+        QStringLiteral("keys"),
+        QStringLiteral("How keys are sent: x11 (XTest: the letter of the current X layout, "
+                       "X11 and XWayland programs only), uinput (a virtual keyboard in the "
+                       "kernel: the key at the letter's place on a US keyboard, seen by "
+                       "every program, Wayland and the console too) or auto: uinput on "
+                       "Wayland or without an X display when /dev/uinput opens, x11 "
+                       "otherwise. Default: auto."),
+        QStringLiteral("auto|x11|uinput"), QStringLiteral("auto")};
+    QCommandLineOption connect{QStringLiteral("connect"),
+                               QStringLiteral("Open the port as soon as the window is shown, "
+                                              "as a click on Conectar does.")};
 
     explicit Parser(bool showQtOptions)
     {
@@ -73,6 +85,8 @@ struct Parser
         parser.addHelpOption(); // with --help-all
         parser.addVersionOption();
         parser.addOption(port);
+        parser.addOption(keys);
+        parser.addOption(connect);
         for (const QtOption& qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name),
                                       QString::fromLatin1(qt.description),
@@ -114,7 +128,16 @@ CommandLineOptions parseCommandLine(int argc, char* argv[])
     if (ports.contains(QString()))
         usageError(QStringLiteral("the port name given to --port is empty"));
 
+    const QByteArray keys = parser.value(command.keys).toUtf8();
+    const std::optional<KeysOption> keysChoice =
+        parseKeysOption(std::string_view(keys.constData(), static_cast<std::size_t>(keys.size())));
+    if (!keysChoice)
+        usageError(QStringLiteral("--keys takes auto, x11 or uinput, not '%1'")
+                       .arg(QString::fromUtf8(keys)));
+
     CommandLineOptions options;
+    options.keys = *keysChoice;
+    options.connect = parser.isSet(command.connect);
     if (!ports.isEmpty())
         options.port = ports.constLast();
     options.platform = parser.value(QStringLiteral("platform"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "keys/KeySinkChoice.h"
+
 #include <QString>
 
 struct CommandLineOptions
@@ -9,6 +11,8 @@ struct CommandLineOptions
     // Qt's own, as given: what main needs to know before Qt opens the display.
     QString platform;
     QString display;
+    KeysOption keys = KeysOption::automatic;
+    bool connect = false; // open the port once the window is shown
 };
 
 // Reads the program's options, and passes Qt's own, from argv as given, before any

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
+#include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
+#include "app/KeySinkSetup.h"
 #include "app/ShutdownSignals.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
-#include "keys/XTestKeySink.h"
+#include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -38,13 +42,25 @@ int main(int argc, char* argv[])
     // Lets Wayland shells and docks match the window to its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orrendal.Kestrafin"));
 
-    std::string why;
-    // The keys go to the display the window is on.
+    // Caught from here on, so that a signal while the program starts ends it as cleanly
+    // as one later: the event loop handles it as soon as it runs.
+    ShutdownSignals shutdownSignals;
+    QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, &application, [] {
+        // Modal boxes first, so their own loops return, then the main window.
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+
+    std::string problem;
+    // X keys go to the display the window is on.
     const QByteArray displayName = options.display.toLocal8Bit();
-    const std::unique_ptr<XTestKeySink> keySink = XTestKeySink::open(
-        displayName.isEmpty() ? nullptr : displayName.constData(), why, keyGuardian.get());
+    const std::unique_ptr<KeySink> keySink =
+        openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
+                    keyGuardian.get(), problem);
+    const QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
+                               .arg(QString::fromStdString(problem));
     if (!keySink)
-        std::fprintf(stderr, "kestrafin: %s; pad buttons will not be sent as keys\n", why.c_str());
+        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
 
@@ -54,14 +70,21 @@ int main(int argc, char* argv[])
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
 
-        ShutdownSignals shutdownSignals;
-        QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, &application, [] {
-            // Modal boxes first, so their own loops return, then the main window.
-            QApplication::closeAllWindows();
-            QCoreApplication::quit();
-        });
-
         Form1.show();
+        // The window goes on without keys: the picture still follows the pad. The box
+        // leaves the window usable, so that --connect still connects behind it.
+        if (!keySink) {
+            auto* box = new QMessageBox(QMessageBox::Warning, Form1.applicationTitle,
+                                        withFullStop(noKeys.front().toUpper() + noKeys.mid(1)),
+                                        QMessageBox::Ok, &Form1);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        }
+        // Queued, so that it runs once the window is up and goes the way of a click,
+        // errors included.
+        if (options.connect)
+            QTimer::singleShot(0, Form1.btConect, &QPushButton::click);
         result = application.exec();
     }
     // The window and its port are gone: nothing can press a key any more.

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "app/KeySinkSetup.h"
+
+#include "keys/UinputKeySink.h"
+#include "keys/XTestKeySink.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+SessionFacts currentSession()
+{
+    SessionFacts facts;
+    facts.waylandDisplaySet = isSet("WAYLAND_DISPLAY");
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    facts.sessionType = type ? type : "";
+    facts.xDisplaySet = isSet("DISPLAY");
+    return facts;
+}
+
+} // namespace
+
+std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, KeyGuardian* guardian,
+                                     std::string& problem)
+{
+    SessionFacts facts = currentSession();
+    std::unique_ptr<UinputKeySink> uinput;
+    std::string uinputProblem;
+    // Opening the device is the only sure test of whether it can be opened; the sink
+    // made on the way is the one kept.
+    const bool uinputWanted = option == KeysOption::uinput ||
+                              (option == KeysOption::automatic && sessionPrefersUinput(facts));
+    if (uinputWanted) {
+        uinput = UinputKeySink::open(nullptr, uinputProblem);
+        facts.uinputOpens = uinput != nullptr;
+    }
+    if (chooseKeySink(option, facts) == KeySinkKind::uinput) {
+        if (!uinput)
+            problem = uinputProblem;
+        return uinput;
+    }
+    std::string xProblem;
+    std::unique_ptr<XTestKeySink> xtest = XTestKeySink::open(xDisplay, xProblem, guardian);
+    if (!xtest) {
+        // Under auto the uinput problem is the one to mend when the session prefers it:
+        // XTest was only the fallback.
+        problem = uinputWanted ? uinputProblem + "; and " + xProblem : xProblem;
+    }
+    return xtest;
+}

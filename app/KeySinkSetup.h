@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "keys/KeySinkChoice.h"
+
+#include <memory>
+#include <string>
+
+class KeyGuardian;
+class KeySink;
+
+// Opens the sink that the option and the session call for, after the application
+// object exists (the X sink watches its connection on the event loop); the X sink on
+// xDisplay, or on $DISPLAY when it is nullptr. Returns
+// nullptr and fills problem with what is missing and how to fix it. The guardian, if
+// any, is handed to the XTest sink, whose keys outlive a crash otherwise.
+std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, KeyGuardian* guardian,
+                                     std::string& problem);

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "keys/UinputKeySink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The only keys the device advertises, so that nothing else can ever be sent through
+// it, whatever a caller passes.
+unsigned keyCodeFor(std::uint8_t virtualKey)
+{
+    switch (virtualKey) {
+    case 'A':
+        return KEY_A;
+    case 'B':
+        return KEY_B;
+    case 'S':
+        return KEY_S;
+    case 'T':
+        return KEY_T;
+    case 'U':
+        return KEY_U;
+    case 'D':
+        return KEY_D;
+    case 'L':
+        return KEY_L;
+    case 'R':
+        return KEY_R;
+    default:
+        return KEY_RESERVED;
+    }
+}
+
+constexpr unsigned kAdvertisedKeys[] = {KEY_A, KEY_B, KEY_S, KEY_T, KEY_U, KEY_D, KEY_L, KEY_R};
+
+struct EvdevDeleter
+{
+    void operator()(libevdev* device) const { libevdev_free(device); }
+};
+
+} // namespace
+
+std::string uinputOpenError(const char* uinputPath, int error)
+{
+    const std::string path = uinputPath;
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return path + " is missing: the uinput kernel module is not loaded. Load it with "
+                      "'sudo modprobe uinput' (the package loads it at every boot from then on)";
+    case EACCES:
+    case EPERM:
+        return "no permission to open " + path +
+               ": install the package's udev rule (60-kestrafin-uinput.rules), or log in "
+               "again if it is already installed";
+    default:
+        return "cannot open " + path + ": " + std::strerror(error);
+    }
+}
+
+std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::string& error)
+{
+    if (!uinputPath)
+        uinputPath = kDefaultPath;
+    UniqueFd fd(::open(uinputPath, O_RDWR | O_CLOEXEC));
+    if (!fd) {
+        error = uinputOpenError(uinputPath, errno);
+        return nullptr;
+    }
+
+    std::unique_ptr<libevdev, EvdevDeleter> description(libevdev_new());
+    if (!description) {
+        error = "cannot describe the virtual keyboard: out of memory";
+        return nullptr;
+    }
+    libevdev_set_name(description.get(), kDeviceName);
+    libevdev_set_id_bustype(description.get(), BUS_VIRTUAL);
+    libevdev_enable_event_type(description.get(), EV_KEY);
+    for (const unsigned code : kAdvertisedKeys)
+        libevdev_enable_event_code(description.get(), EV_KEY, code, nullptr);
+
+    libevdev_uinput* device = nullptr;
+    // The descriptor stays ours; the kernel copies the description, which can go.
+    const int rc = libevdev_uinput_create_from_device(description.get(), fd.get(), &device);
+    if (rc < 0) {
+        error = std::string("cannot create the virtual keyboard on ") + uinputPath + ": " +
+                std::strerror(-rc);
+        return nullptr;
+    }
+    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(fd), device));
+}
+
+UinputKeySink::UinputKeySink(UniqueFd fd, libevdev_uinput* device)
+    : fd_(std::move(fd)), device_(device)
+{
+}
+
+UinputKeySink::~UinputKeySink() = default;
+
+void UinputKeySink::DeviceDeleter::operator()(libevdev_uinput* device) const
+{
+    libevdev_uinput_destroy(device);
+}
+
+void UinputKeySink::sendKey(std::uint8_t virtualKey, bool down)
+{
+    const unsigned code = keyCodeFor(virtualKey);
+    if (code == KEY_RESERVED)
+        return;
+    // Each event is a report of its own, as the X path flushes each event: a reader
+    // sees the keys change one by one in the button map's order. A write only fails
+    // once the device is gone, and then there is no one left to tell.
+    libevdev_uinput_write_event(device_.get(), EV_KEY, code, down ? 1 : 0);
+    libevdev_uinput_write_event(device_.get(), EV_SYN, SYN_REPORT, 0);
+}
+
+std::string UinputKeySink::eventNode() const
+{
+    const char* node = libevdev_uinput_get_devnode(device_.get());
+    return node ? node : "";
+}
