@@ -133,9 +133,10 @@ public:
 
     bool waitForCaption(const QString& text)
     {
+        // Generous: a sanitizer build on a busy machine can take seconds to answer a click.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < 15000) {
             if (caption() == text)
                 return true;
             QTest::qWait(20);

@@ -125,7 +125,12 @@ private slots:
         else
             holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(5000));
-        QCOMPARE(holder.exitStatus(), signal != 0 ? QProcess::CrashExit : QProcess::NormalExit);
+        // A sanitizer catches a crash itself and ends the process with an exit code of its
+        // own; either way the end must not look like success.
+        if (signal == SIGSEGV && holder.exitStatus() == QProcess::NormalExit)
+            QVERIFY(holder.exitCode() != 0);
+        else
+            QCOMPARE(holder.exitStatus(), signal != 0 ? QProcess::CrashExit : QProcess::NormalExit);
 
         // The other client's key stays: only what the holder marked is released.
         QTRY_COMPARE_WITH_TIMEOUT(probe.lettersDown(), std::string("d"), 500);
