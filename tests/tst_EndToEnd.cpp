@@ -332,13 +332,7 @@ private slots:
         // The guardian ends with the program and leaves no zombie: the program reaps it,
         // or after SIGKILL this test does, as the subreaper it inherits to.
         if (signal == SIGKILL) {
-            int status = 0;
-            pid_t reaped = 0;
-            QDeadlineTimer patience(5000);
-            while ((reaped = ::waitpid(guardian, &status, WNOHANG)) == 0 && !patience.hasExpired())
-                QTest::qWait(10);
-            QCOMPARE(reaped, guardian);
-            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QVERIFY(procfs::exitsCleanly(guardian));
         } else {
             QCOMPARE(procfs::state(guardian), '\0');
         }

@@ -146,14 +146,7 @@ private slots:
             QCOMPARE(procfs::state(guardian), '\0');
         } else {
             // Orphaned, so it came to this test (a subreaper); it must end by itself.
-            int status = 0;
-            pid_t reaped = 0;
-            QDeadlineTimer patience(5000);
-            while ((reaped = ::waitpid(guardian, &status, WNOHANG)) == 0 && !patience.hasExpired())
-                QTest::qWait(10);
-            QCOMPARE(reaped, guardian);
-            QVERIFY(WIFEXITED(status));
-            QCOMPARE(WEXITSTATUS(status), 0);
+            QVERIFY(procfs::exitsCleanly(guardian));
         }
     }
 };

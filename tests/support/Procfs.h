@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 // What /proc tells about a process, for tests that follow processes they did not start.
 namespace procfs {
@@ -41,6 +44,18 @@ inline pid_t childNamed(pid_t parent, const QByteArray& name)
             return pid;
     }
     return 0;
+}
+
+// Waits up to timeoutMs for a child (or an orphan that came to this subreaper) to
+// exit, letting Qt run meanwhile. True when it exited with status 0.
+inline bool exitsCleanly(pid_t pid, int timeoutMs = 5000)
+{
+    int status = 0;
+    pid_t reaped = 0;
+    QDeadlineTimer patience(timeoutMs);
+    while ((reaped = ::waitpid(pid, &status, WNOHANG)) == 0 && !patience.hasExpired())
+        QTest::qWait(10);
+    return reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace procfs
