@@ -19,6 +19,20 @@ bool deviceVanished(int error)
     return error == EIO || error == ENXIO || error == ENODEV;
 }
 
+// Answers of a device path that is coming back but not ready yet: the link or node
+// is not there, the driver is still binding, or udev has not yet given the node its
+// group.
+bool notBackYet(int error)
+{
+    return error == ENOENT || error == EACCES || deviceVanished(error);
+}
+
+// Another program (ModemManager probing a new port, say) holds the device for now.
+bool heldByAnother(int error)
+{
+    return error == EBUSY || error == EWOULDBLOCK;
+}
+
 QString systemError(const char* what, int error)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
@@ -30,6 +44,7 @@ QString systemError(const char* what, int error)
 TComPort::TComPort(QObject* parent, std::unique_ptr<SerialDevice> device)
     : QObject(parent), device_(std::move(device))
 {
+    connect(&replug_, &ReplugWatch::changed, this, &TComPort::retryOpen);
 }
 
 TComPort::~TComPort()
@@ -58,7 +73,8 @@ void TComPort::SetPort(const QString& port)
 
 void TComPort::change(const LineSettings& wanted)
 {
-    if (!connected_ || updateDepth_ > 0) {
+    // While the device is away the settings wait for it: the reopening applies them.
+    if (!connected_ || released_ || updateDepth_ > 0) {
         settings_ = wanted;
         if (connected_)
             changedInUpdate_ = true;
@@ -146,6 +162,9 @@ void TComPort::EndUpdate()
         open();
         return;
     }
+    // While the device is away there is no line to apply them to: the reopening does.
+    if (released_)
+        return;
     // Re-applied even when nothing changed: confirming the dialog is how a user
     // brings a line that a device disturbed back to the chosen settings. Refused, the
     // batch is dropped: the settings go back to those the line still runs, so the
@@ -188,11 +207,15 @@ void TComPort::open()
     const QString path = devicePath(port_);
     if (const int error = device_->open(portNameToBytes(path).toStdString())) {
         const QString hint = openFailureHint(path, error);
-        // The terminal's line always names the device: the box's text cannot.
-        qCWarning(lcSerial).noquote()
-            << (hint.isEmpty() ? QStringLiteral("%1: %2").arg(portNameForDisplay(path),
-                                                              systemError("cannot open", error))
-                               : hint);
+        // The terminal's line always names the device: the box's text cannot. While
+        // the port waits for its device to come back, refusals are expected (udev is
+        // still setting the node up) and the wait speaks for itself.
+        if (!released_) {
+            qCWarning(lcSerial).noquote()
+                << (hint.isEmpty() ? QStringLiteral("%1: %2").arg(portNameForDisplay(path),
+                                                                  systemError("cannot open", error))
+                                   : hint);
+        }
         throw EComPort("Unable to open com port", error, hint.toStdString());
     }
     try {
@@ -217,6 +240,15 @@ void TComPort::open()
 
 void TComPort::close()
 {
+    if (released_) {
+        // Nothing is open while the port waits for its device: letting go is giving
+        // up the wait.
+        stopWaiting();
+        connected_ = false;
+        lost_ = false;
+        emit samplingStopped();
+        return;
+    }
     // Bytes that were already waiting when the user asked to disconnect are applied
     // before they are discarded.
     if (notifier_ && watch_.take().received) {
@@ -257,13 +289,15 @@ void TComPort::onLineEvent()
         int count = 0;
         const int error = device_->bytesQueued(count);
         if (error != 0 && !events.hungUp)
-            return loseLine(systemError("the device stopped answering", error));
+            return loseLine(systemError("the device stopped answering", error),
+                            deviceVanished(error));
         std::string failure;
+        // A read that failed as the device hung up is the device going, not the handler.
         if (error == 0 && count > 0 && !deliver(count, failure))
-            return loseLine(QString::fromStdString(failure));
+            return loseLine(QString::fromStdString(failure), events.hungUp);
     }
     if (events.hungUp && notifier_)
-        loseLine(QStringLiteral("the device went away (hang-up)"));
+        loseLine(QStringLiteral("the device went away (hang-up)"), true);
 }
 
 bool TComPort::deliver(int count, std::string& error)
@@ -282,15 +316,63 @@ bool TComPort::deliver(int count, std::string& error)
     return false;
 }
 
-void TComPort::loseLine(const QString& reason)
+void TComPort::loseLine(const QString& reason, bool vanished)
 {
     // Watching stops at once: a device that went away would otherwise wake us for ever.
     stopWatching();
     lost_ = true;
-    qCWarning(lcSerial).noquote() << QStringLiteral("%1: %2; no more pad input until you reconnect")
-                                         .arg(portNameForDisplay(openPath_), reason);
+    const QString shown = portNameForDisplay(openPath_);
+    if (vanished && waitForReturn()) {
+        qCWarning(lcSerial).noquote()
+            << QStringLiteral("%1: %2; waiting for it to come back").arg(shown, reason);
+    } else {
+        qCWarning(lcSerial).noquote()
+            << QStringLiteral("%1: %2; no more pad input until you reconnect").arg(shown, reason);
+    }
     emit lineLost(openPath_, reason);
     emit samplingStopped();
+}
+
+bool TComPort::waitForReturn()
+{
+    // Let go of the old descriptor first: while it is held, a USB adapter plugged in
+    // again gets a new kernel name (ttyUSB1 for ttyUSB0).
+    device_->close();
+    released_ = true;
+    // No attempt before something changes: the node that just hung up may linger for a
+    // moment, and opening it would reach the device that is leaving.
+    return replug_.watch(openPath_) == 0;
+}
+
+void TComPort::stopWaiting()
+{
+    replug_.stop();
+    released_ = false;
+}
+
+void TComPort::retryOpen()
+{
+    for (;;) {
+        try {
+            open();
+            break;
+        } catch (const EComPort& error) {
+            if (heldByAnother(error.winCode()) && replug_.settleAfterBusyAttempt())
+                continue;
+            if (heldByAnother(error.winCode()) || notBackYet(error.winCode()))
+                return; // the next change of the folder or the node tries again
+            replug_.stop();
+            qCWarning(lcSerial).noquote()
+                << QStringLiteral("%1: %2 on opening it again; no more pad input until you "
+                                  "reconnect")
+                       .arg(portNameForDisplay(openPath_), QString::fromStdString(error.what()));
+            return;
+        }
+    }
+    stopWaiting();
+    qCWarning(lcSerial).noquote()
+        << QStringLiteral("%1: back; pad input resumes").arg(portNameForDisplay(openPath_));
+    emit lineRestored(openPath_);
 }
 
 int TComPort::ReadStr(std::string& Str, int Count)

@@ -4,6 +4,7 @@
 #include "pad/SampleSource.h"
 #include "serial/LineSettings.h"
 #include "serial/LineWatch.h"
+#include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
 
 #include <QObject>
@@ -31,7 +32,12 @@ public:
 
     const QString& Port() const { return port_; }
     const LineSettings& Settings() const { return settings_; }
+    // Stays true while the port waits for a lost device to come back: the user asked
+    // to be connected and still is in intent, so "Desconectar" is the right caption
+    // and the next click lets go of the wait.
     bool Connected() const { return connected_; }
+    // The device went away and the port waits for its path to come back.
+    bool WaitingForDevice() const { return replug_.active(); }
 
     // Each setter changes nothing when given the current value. On an open port a
     // change takes effect at once, or at EndUpdate inside a batch; one the driver
@@ -55,8 +61,11 @@ public:
 
 signals:
     // Samples stopped on their own: the device went away or a read failed. The port
-    // stays open until the user disconnects.
+    // stays connected until the user disconnects; a device that went away is opened
+    // again by itself when its path comes back.
     void lineLost(const QString& device, const QString& reason);
+    // The lost device is back and open again with the same line settings.
+    void lineRestored(const QString& device);
     // No more samples will arrive until the port is opened again.
     void samplingStopped();
 
@@ -70,7 +79,11 @@ private:
     void onLineEvent();
     // Runs the receive handler for count queued bytes; false when it failed.
     bool deliver(int count, std::string& error);
-    void loseLine(const QString& reason);
+    // vanished: the device went away, rather than a handler or a read failing.
+    void loseLine(const QString& reason, bool vanished);
+    bool waitForReturn();
+    void stopWaiting();
+    void retryOpen();
 
     std::unique_ptr<SerialDevice> device_;
     QString port_ = QStringLiteral("COM8");
@@ -87,4 +100,8 @@ private:
     bool lost_ = false; // samples stopped on their own since the port opened
     LineWatch watch_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // The vanished device's descriptor is closed, so that the kernel can give the
+    // device its old name again, and the port waits for the path to come back.
+    bool released_ = false;
+    ReplugWatch replug_;
 };

@@ -411,8 +411,8 @@ private slots:
             QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
 
         if (hangUp) {
-            QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: the device went away (hang-up); no "
-                                               "more pad input until you reconnect");
+            QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: the device went away (hang-up); "
+                                               "waiting for it to come back");
             fake->hangUp();
         } else {
             form->btConect->click();

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "serial/ReplugWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+// udev makes its links under a temporary name and renames them into place.
+constexpr std::uint32_t kAppears = IN_CREATE | IN_MOVED_TO;
+// The folder itself going away means watching an ancestor instead.
+constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Owner or mode set by udev (also reported for entries of a watched folder), and
+// another program closing the node it held.
+constexpr std::uint32_t kNodeChanges = IN_ATTRIB | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
+
+QString existingAncestor(QString folder)
+{
+    while (!QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+} // namespace
+
+ReplugWatch::ReplugWatch(QObject* parent) : QObject(parent) {}
+
+ReplugWatch::~ReplugWatch() = default;
+
+int ReplugWatch::watch(const QString& path)
+{
+    stop();
+    UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!inotify)
+        return errno;
+    inotify_ = std::move(inotify);
+    path_ = QFileInfo(path).absoluteFilePath();
+    if (const int error = rearm()) {
+        stop();
+        return error;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(inotify_.get(), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &ReplugWatch::onReadable);
+    return 0;
+}
+
+void ReplugWatch::stop()
+{
+    notifier_.reset();
+    inotify_.reset();
+    watches_.clear();
+    nodeWatch_ = -1;
+}
+
+int ReplugWatch::rearm()
+{
+    // Wanted watches by path; masks of one path are merged because a second
+    // inotify_add_watch on the same inode replaces the first one's mask.
+    std::map<QString, std::uint32_t> wanted;
+    const QString folder = QFileInfo(path_).absolutePath();
+    const QString ancestor = existingAncestor(folder);
+    wanted[ancestor] |= kAppears | kFolderGone | (ancestor == folder ? IN_ATTRIB : 0);
+    const QFileInfo link(path_);
+    if (link.isSymLink()) {
+        // A link can come before the node it names.
+        const QString targetFolder =
+            existingAncestor(QFileInfo(link.symLinkTarget()).absolutePath());
+        wanted[targetFolder] |= kAppears | kFolderGone;
+    }
+    QString node;
+    if (char* resolved = ::realpath(QFile::encodeName(path_).constData(), nullptr)) {
+        node = QFile::decodeName(resolved);
+        std::free(resolved);
+        wanted[node] |= kNodeChanges;
+    }
+
+    std::map<int, QString> now;
+    int nodeWatch = -1;
+    int folderError = 0;
+    for (const auto& [what, mask] : wanted) {
+        const int wd =
+            ::inotify_add_watch(inotify_.get(), QFile::encodeName(what).constData(), mask);
+        if (wd < 0) {
+            // A node or link target gone meanwhile is already reported by its folder.
+            if (what == ancestor)
+                folderError = errno;
+            continue;
+        }
+        now[wd] = what;
+        if (what == node)
+            nodeWatch = wd;
+    }
+    for (const auto& [wd, what] : watches_) {
+        if (!now.count(wd))
+            ::inotify_rm_watch(inotify_.get(), wd);
+    }
+    watches_ = std::move(now);
+    nodeWatch_ = nodeWatch;
+    // The folder went away between looking and watching: its parent is the one to watch.
+    if (folderError == ENOENT)
+        return rearm();
+    return folderError;
+}
+
+ReplugWatch::Drained ReplugWatch::drain()
+{
+    Drained drained;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            // Our own removal of a watch that is no longer wanted says nothing new.
+            if (event->mask & IN_IGNORED)
+                continue;
+            if (event->wd == nodeWatch_ && (event->mask & IN_CLOSE) && !(event->mask & ~IN_CLOSE))
+                ++drained.nodeCloses;
+            else
+                drained.other = true;
+        }
+    }
+    return drained;
+}
+
+bool ReplugWatch::settleAfterBusyAttempt()
+{
+    if (!active())
+        return false;
+    // The attempt opened and closed the node at most once. A close that another
+    // program made in the same moment still counts when it differs from ours; one the
+    // kernel merged with ours (the same kind, queued just before it) is taken for ours,
+    // and the next change of the folder or the node tries again.
+    const Drained drained = drain();
+    rearm();
+    return drained.other || drained.nodeCloses > 1;
+}
+
+void ReplugWatch::onReadable()
+{
+    const Drained drained = drain();
+    rearm();
+    if (drained.other || drained.nodeCloses > 0)
+        emit changed(); // last: a listener may stop the watch
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "base/UniqueFd.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+
+// Waits for a device path to come back after its device went away, without a timer:
+// an inotify watch on the folder that holds the path (or on its nearest existing
+// ancestor while that folder is missing, as /dev/serial/by-id is until the first USB
+// serial device appears), and one on the node the path leads to once it exists, for
+// udev changing its owner or mode and for another program letting go of it. The
+// descriptor is polled by the UI loop, so nothing runs while nothing changes.
+class ReplugWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReplugWatch(QObject* parent = nullptr);
+    ~ReplugWatch() override;
+
+    // Returns 0 or an errno value.
+    int watch(const QString& path);
+    void stop();
+    bool active() const { return inotify_.valid(); }
+
+    // Called after an attempt to open the node was turned away because another
+    // program held it: that attempt's own close shows up as a change of the node and
+    // must not count as one. True when something else changed meanwhile.
+    bool settleAfterBusyAttempt();
+
+signals:
+    // Something changed where the path lives: worth trying to open it again.
+    void changed();
+
+private:
+    void onReadable();
+    // Watches what exists now of the path's folder chain and its node; returns 0 or
+    // the errno that kept the folder (or its ancestor) from being watched.
+    int rearm();
+    struct Drained
+    {
+        int nodeCloses = 0;
+        bool other = false;
+    };
+    Drained drain();
+
+    QString path_;
+    UniqueFd inotify_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::map<int, QString> watches_; // descriptor -> what it watches
+    int nodeWatch_ = -1;
+};

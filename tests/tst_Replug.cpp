@@ -1,0 +1,529 @@
+// SPDX-License-Identifier: MIT
+#include "app/Unit1.h"
+#include "serial/CustomBaudRate.h"
+#include "serial/ReplugWatch.h"
+#include "serial/TComPort.h"
+#include "support/FakeSerialDevice.h"
+#include "support/Pty.h"
+#include "support/RecordingKeyboard.h"
+#include "support/StrictWarnings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray local(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// What a user's line would be replugged under: a folder of links, as udev keeps in
+// /dev/serial/by-id, each naming a device node elsewhere.
+struct LinkFolder
+{
+    QTemporaryDir root;
+    QString folder() const { return root.path() + QStringLiteral("/by-id"); }
+    QString link() const { return folder() + QStringLiteral("/usb-Pad_1234-if00"); }
+
+    void plug(const QString& node) const
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QFile::link(node, link()));
+    }
+    void unplug(bool folderToo) const
+    {
+        QVERIFY(QFile::remove(link()));
+        if (folderToo)
+            QVERIFY(QDir().rmdir(folder()));
+    }
+};
+
+struct Receiver
+{
+    std::string bytes;
+    void attach(TComPort& port)
+    {
+        port.OnRxChar = [this, &port](QObject*, int count) {
+            std::string s;
+            port.ReadStr(s, count);
+            bytes += s;
+        };
+    }
+};
+
+// Lets every notification already queued be handled.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class ReplugTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    // Each change the kernel queues is read by the next turn of the loop, so what is
+    // not reported after a few turns is not reported at all.
+    void theWatchSeesWhereThePathLives_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("link appears") << "link" << true;
+        QTest::newRow("link renamed into place") << "rename" << true;
+        QTest::newRow("node changes mode") << "chmod" << true;
+        QTest::newRow("another program closes the node") << "close" << true;
+        QTest::newRow("a file appears elsewhere") << "elsewhere" << false;
+        QTest::newRow("the node is read") << "read" << false;
+    }
+
+    void theWatchSeesWhereThePathLives()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reported);
+        LinkFolder links;
+        const QString node = links.root.path() + QStringLiteral("/ttyPAD0");
+        touch(node);
+        QVERIFY(QDir().mkpath(links.folder()));
+        const bool linkFirst = change != "link" && change != "rename";
+        if (linkFirst)
+            QVERIFY(QFile::link(node, links.link()));
+        const QString elsewhere = links.root.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+
+        ReplugWatch watch;
+        QSignalSpy changed(&watch, &ReplugWatch::changed);
+        QCOMPARE(watch.watch(links.link()), 0);
+        QVERIFY(watch.active());
+        if (change == "link") {
+            QVERIFY(QFile::link(node, links.link()));
+        } else if (change == "rename") {
+            QVERIFY(QFile::link(node, links.folder() + QStringLiteral("/.tmp-link")));
+            QCOMPARE(::rename(local(links.folder() + "/.tmp-link"), local(links.link())), 0);
+        } else if (change == "chmod") {
+            QCOMPARE(::chmod(local(node), 0660), 0);
+        } else if (change == "close") {
+            const int fd = ::open(local(node), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        } else if (change == "elsewhere") {
+            touch(elsewhere + QStringLiteral("/other"));
+        } else if (change == "read") {
+            // Opening is silent; only letting go could mean a holder went away.
+            QFile file(node);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            file.readAll();
+            settle();
+            QCOMPARE(changed.size(), 0);
+            return;
+        }
+        if (reported)
+            QTRY_VERIFY(!changed.isEmpty());
+        settle();
+        QCOMPARE(!changed.isEmpty(), reported);
+    }
+
+    void aMissingFolderIsWaitedForFromItsAncestor()
+    {
+        QTemporaryDir root;
+        const QString link = root.path() + QStringLiteral("/serial/by-id/usb-Pad-if00");
+        const QString node = root.path() + QStringLiteral("/ttyPAD0");
+        touch(node);
+        ReplugWatch watch;
+        QSignalSpy changed(&watch, &ReplugWatch::changed);
+        QCOMPARE(watch.watch(link), 0);
+
+        // The folders come first, each maybe before the watch moves down to it.
+        QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/serial/by-id")));
+        QTRY_VERIFY(!changed.isEmpty());
+        settle();
+        changed.clear();
+        QVERIFY(QFile::link(node, link));
+        QTRY_COMPARE(changed.size(), 1);
+
+        // udev removes the folders of its last link, and makes them again later.
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QDir(root.path() + QStringLiteral("/serial")).removeRecursively());
+        settle();
+        changed.clear();
+        QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/serial/by-id")));
+        QTRY_VERIFY(!changed.isEmpty());
+        settle();
+        changed.clear();
+        QVERIFY(QFile::link(node, link));
+        QTRY_COMPARE(changed.size(), 1);
+    }
+
+    // The port's own failed attempt on a held node closes it again; that close must
+    // not wake the watch, or a held port would be retried without end.
+    void anAttemptsOwnCloseIsNotAChange()
+    {
+        LinkFolder links;
+        const QString node = links.root.path() + QStringLiteral("/ttyPAD0");
+        touch(node);
+        links.plug(node);
+        ReplugWatch watch;
+        QSignalSpy changed(&watch, &ReplugWatch::changed);
+        QCOMPARE(watch.watch(links.link()), 0);
+
+        auto attempt = [&] {
+            const int fd = ::open(local(links.link()), O_RDWR | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        };
+        attempt();
+        QVERIFY(!watch.settleAfterBusyAttempt());
+        settle();
+        QCOMPARE(changed.size(), 0);
+
+        // A holder letting go in the same moment is not taken for the attempt.
+        const int reader = ::open(local(node), O_RDONLY | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        ::close(reader);
+        attempt();
+        QVERIFY(watch.settleAfterBusyAttempt());
+        touch(links.folder() + QStringLiteral("/other"));
+        attempt();
+        QVERIFY(watch.settleAfterBusyAttempt());
+        settle();
+        QCOMPARE(changed.size(), 0);
+    }
+
+    void stoppingEndsTheWatch()
+    {
+        LinkFolder links;
+        QVERIFY(QDir().mkpath(links.folder()));
+        ReplugWatch watch;
+        QSignalSpy changed(&watch, &ReplugWatch::changed);
+        QCOMPARE(watch.watch(links.link()), 0);
+        watch.stop();
+        QVERIFY(!watch.active());
+        links.plug(links.root.path());
+        settle();
+        QCOMPARE(changed.size(), 0);
+    }
+
+    void aReplugBehindALinkResumesWithTheSameSettings_data()
+    {
+        QTest::addColumn<bool>("folderToo");
+        QTest::newRow("link goes") << false;
+        QTest::newRow("link and its folder go") << true;
+    }
+
+    void aReplugBehindALinkResumesWithTheSameSettings()
+    {
+        QFETCH(bool, folderToo);
+        LinkFolder links;
+        auto pty = std::make_unique<Pty>();
+        links.plug(pty->path());
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy stopped(&port, &TComPort::samplingStopped);
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(links.link());
+        port.SetBaudRate(br115200);
+        port.SetConnected(true);
+        pty->send("\xFE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xFE"));
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
+                                                       "for it to come back"));
+        links.unplug(folderToo);
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY(port.Connected());
+        QVERIFY(port.WaitingForDevice());
+
+        // A new device, in the state a careless earlier program left it.
+        Pty again;
+        again.makeHostile();
+        again.send("\x00"); // before the port opens: never delivered
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        links.plug(again.path());
+        QTRY_COMPARE(restored.size(), 1);
+        QCOMPARE(restored.first().at(0).toString(), links.link());
+        QVERIFY(port.Connected());
+        QVERIFY(!port.WaitingForDevice());
+        termios tio{};
+        QCOMPARE(::tcgetattr(again.master(), &tio), 0);
+        QCOMPARE(tio.c_lflag & ICANON, tcflag_t{0});
+        QCOMPARE(tio.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
+        KernelTermios kernel;
+        QCOMPARE(readKernelTermios(again.master(), kernel), 0);
+        QCOMPARE(kernel.ispeed, 115200u);
+        QCOMPARE(kernel.ospeed, 115200u);
+
+        again.send("\x7F");
+        QTRY_COMPARE(receiver.bytes, std::string("\xFE\x7F"));
+        port.SetConnected(false);
+        QVERIFY(!port.Connected());
+    }
+
+    void disconnectingWhileWaitingGivesUpTheWait()
+    {
+        LinkFolder links;
+        auto pty = std::make_unique<Pty>();
+        links.plug(pty->path());
+        TComPort port;
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy stopped(&port, &TComPort::samplingStopped);
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(links.link());
+        port.SetConnected(true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
+                                                       "for it to come back"));
+        links.unplug(false);
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+
+        port.SetConnected(false);
+        QVERIFY(!port.Connected());
+        QVERIFY(!port.WaitingForDevice());
+        QCOMPARE(stopped.size(), 2);
+
+        Pty again;
+        links.plug(again.path());
+        settle();
+        QCOMPARE(restored.size(), 0);
+        QVERIFY(!port.Connected());
+        // Nothing holds the new device: another program can take it.
+        TComPort other;
+        other.SetPort(links.link());
+        other.SetConnected(true);
+        QVERIFY(other.Connected());
+    }
+
+    void settingsChangedWhileWaitingApplyOnReturn()
+    {
+        LinkFolder links;
+        auto pty = std::make_unique<Pty>();
+        links.plug(pty->path());
+        TComPort port;
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(links.link());
+        port.SetConnected(true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
+                                                       "for it to come back"));
+        links.unplug(false);
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+
+        // As the setup dialog's "OK" would, with nothing open to apply them to.
+        port.BeginUpdate();
+        port.SetBaudRate(br57600);
+        port.EndUpdate();
+        QVERIFY(port.WaitingForDevice());
+
+        Pty again;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        links.plug(again.path());
+        QTRY_COMPARE(restored.size(), 1);
+        KernelTermios kernel;
+        QCOMPARE(readKernelTermios(again.master(), kernel), 0);
+        QCOMPARE(kernel.ospeed, 57600u);
+    }
+
+    // A device held by another program (as ModemManager probes a new port) is taken
+    // once that program lets go, and not tried again and again meanwhile.
+    void aHeldDeviceIsTakenWhenItsHolderLetsGo()
+    {
+        LinkFolder links;
+        auto pty = std::make_unique<Pty>();
+        links.plug(pty->path());
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(links.link());
+        port.SetConnected(true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
+                                                       "for it to come back"));
+        links.unplug(false);
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+
+        Pty again;
+        const int holder = ::open(local(again.path()), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        links.plug(again.path());
+        settle();
+        QVERIFY(port.WaitingForDevice());
+        QCOMPARE(restored.size(), 0);
+
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        ::close(holder);
+        QTRY_COMPARE(restored.size(), 1);
+        again.send("\xEE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
+    }
+
+    // While udev sets a new node up, opening it is refused for a moment: the next
+    // change of the node or its folder tries again. Any other refusal ends the wait.
+    void refusalsOnReopening_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("givenUp"); // empty: retried
+
+        QTest::newRow("permission not yet given") << "open" << EACCES << QString();
+        QTest::newRow("busy") << "open" << EBUSY << QString();
+        QTest::newRow("locked") << "open" << EWOULDBLOCK << QString();
+        QTest::newRow("driver still binding") << "applyLineSettings" << EIO << QString();
+        QTest::newRow("settings refused")
+            << "applyLineSettings" << EINVAL
+            << ": SetCommState function failed (win error code: 22) on opening it again; no more "
+               "pad input until you reconnect";
+    }
+
+    void refusalsOnReopening()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, error);
+        QFETCH(QString, givenUp);
+
+        LinkFolder links;
+        const QString devFolder = links.root.path() + QStringLiteral("/dev");
+        const QString node = devFolder + QStringLiteral("/ttyPAD0");
+        QVERIFY(QDir().mkpath(devFolder));
+        touch(node);
+        links.plug(node);
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(links.link());
+        port.SetBaudRate(br38400);
+        port.SetConnected(true);
+
+        // The device stops answering: gone, as far as the port can tell.
+        script->refuse["bytesQueued"] = EIO;
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device stopped answering: " +
+                                        QString::fromLocal8Bit(strerror(EIO)) +
+                                        "; waiting for it to come back"));
+        links.unplug(false);
+        fake->feed("\xFE");
+        QTRY_VERIFY(port.WaitingForDevice());
+        QCOMPARE(script->calls.back(), std::string("close"));
+
+        script->refuse.clear();
+        script->refuse[step.toStdString()] = error;
+        script->calls.clear();
+        if (!givenUp.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + givenUp));
+        links.plug(node);
+        QTRY_VERIFY(!script->calls.empty());
+        settle();
+        QCOMPARE(std::count(script->calls.begin(), script->calls.end(), "open"), 1);
+        QVERIFY(port.Connected());
+        if (!givenUp.isEmpty()) {
+            QVERIFY(!port.WaitingForDevice());
+            QCOMPARE(restored.size(), 0);
+            port.SetConnected(false);
+            QVERIFY(!port.Connected());
+            return;
+        }
+        QVERIFY(port.WaitingForDevice());
+
+        // udev gives the node its group: a change of the node alone.
+        script->refuse.clear();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        QCOMPARE(::chmod(local(node), 0660), 0);
+        QTRY_COMPARE(restored.size(), 1);
+        QCOMPARE(script->applied.back().BaudRate, br38400);
+        QCOMPARE(script->openedPath, local(links.link()).toStdString());
+    }
+
+    void aFailingHandlerIsNotWaitedFor()
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        FakeSerialDevice* fake = device.get();
+        TComPort port(nullptr, std::move(device));
+        port.OnRxChar = [](QObject*, int) { throw std::runtime_error("decoder broke"); };
+        port.SetConnected(true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "/dev/ttyS7: decoder broke; no more pad input until you reconnect");
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        fake->feed("\xFE");
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(!port.WaitingForDevice());
+        QVERIFY(port.Connected());
+        port.SetConnected(false);
+        QVERIFY(!port.Connected());
+    }
+
+    // The whole window: keys are let go when the pad goes, and come again with no click
+    // when it is back; the button keeps offering to disconnect throughout.
+    void theWindowResumesWithNoClick()
+    {
+        RecordingKeyboard keys;
+        LinkFolder links;
+        auto pty = std::make_unique<Pty>();
+        links.plug(pty->path());
+        TForm1 form(keys.keyboard);
+        form.porta->SetPort(links.link());
+        form.show();
+        form.btConect->click();
+        QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
+        pty->send("\xFE"); // A pressed
+        QTRY_COMPARE(keys.events.size(), std::size_t{8});
+        QCOMPARE(keys.events.front(), std::string("+a"));
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
+                                                       "for it to come back"));
+        links.unplug(true);
+        pty->unplug();
+        QTRY_COMPARE(keys.events.size(), std::size_t{9});
+        QCOMPARE(keys.events.back(), std::string("-a"));
+        QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
+
+        Pty again;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        links.plug(again.path());
+        QTRY_VERIFY(!form.porta->WaitingForDevice());
+        again.send("\xFD"); // B pressed
+        QTRY_COMPARE(keys.events.size(), std::size_t{17});
+        QCOMPARE(keys.events[9], std::string("-a"));
+        QCOMPARE(keys.events[10], std::string("+b"));
+        QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
+
+        form.btConect->click();
+        QCOMPARE(form.btConect->text(), QStringLiteral("Conectar"));
+        QVERIFY(!form.porta->Connected());
+    }
+};
+
+QTEST_MAIN(ReplugTest)
+#include "tst_Replug.moc"
