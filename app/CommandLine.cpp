@@ -57,9 +57,10 @@ struct Parser
     QCommandLineParser parser;
     QCommandLineOption port{
         QStringList{QStringLiteral("p"), QStringLiteral("port")},
-        QStringLiteral("Serial port to connect to: a device path such as /dev/ttyUSB0, a "
-                       "name under /dev, or COMn for /dev/ttyS(n-1). Default: COM8. Given "
-                       "more than once, the last one counts."),
+        QStringLiteral("Serial port to connect to: a device path such as /dev/ttyUSB0 or "
+                       "/dev/serial/by-id/usb-..., a name under /dev or /dev/serial/by-id, "
+                       "or COMn for /dev/ttyS(n-1). Default: COM8. Given more than once, the "
+                       "last one counts."),
         QStringLiteral("name")};
     QCommandLineOption keys{
         QStringLiteral("keys"),

@@ -16,11 +16,12 @@ void toggleConnection(TComPort& porta, QAbstractButton& btConect)
                                        : QStringLiteral("Conectar"));
 }
 
-void showSerialSetup(TComPort& porta, QWidget* parent, const QString& sysClassTty)
+void showSerialSetup(TComPort& porta, QWidget* parent, const QString& sysClassTty,
+                     const QString& byIdFolder)
 {
-    QStringList ports;
+    QList<SerialPort> ports;
     try {
-        ports = listSerialPorts(sysClassTty);
+        ports = listSerialPorts(sysClassTty, byIdFolder);
     } catch (const EComPort& error) {
         // Reported as a failure to fill the dialog's port list, which is where it
         // stops the dialog from opening.

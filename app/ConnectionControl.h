@@ -12,6 +12,7 @@ class TComPort;
 void toggleConnection(TComPort& porta, QAbstractButton& btConect);
 
 // Shows the setup dialog for porta and applies it on "OK". sysClassTty is where the
-// kernel lists serial devices.
+// kernel lists serial devices, byIdFolder where udev keeps their stable names.
 void showSerialSetup(TComPort& porta, QWidget* parent,
-                     const QString& sysClassTty = QStringLiteral("/sys/class/tty"));
+                     const QString& sysClassTty = QStringLiteral("/sys/class/tty"),
+                     const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));

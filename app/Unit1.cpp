@@ -100,7 +100,8 @@ void TForm1::btConectClick()
 
 void TForm1::btConfigClick()
 {
-    runGuarded(applicationTitle, [this] { showSerialSetup(*porta, this, sysClassTty); });
+    runGuarded(applicationTitle,
+               [this] { showSerialSetup(*porta, this, sysClassTty, serialById); });
 }
 
 void TForm1::portaRxChar(QObject* /*Sender*/, int Count)

@@ -26,8 +26,9 @@ public:
 
     TComPort* porta = nullptr;
 
-    // Where the setup dialog looks for serial devices.
+    // Where the setup dialog looks for serial devices and their stable names.
     QString sysClassTty = QStringLiteral("/sys/class/tty");
+    QString serialById = QStringLiteral("/dev/serial/by-id");
     // Captions the error boxes: derived from the program file's name.
     QString applicationTitle;
 

@@ -2,6 +2,7 @@
 #include "serial/PortName.h"
 
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,9 +48,18 @@ qsizetype utf8SequenceLength(const unsigned char* s, qsizetype available)
     return length;
 }
 
+// A link counts even when what it names is gone for the moment.
+bool present(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(portNameToBytes(path).constData(), &info) == 0;
+}
+
 } // namespace
 
-QString devicePath(const QString& portName)
+QString devicePath(const QString& portName, const QString& byIdFolder)
 {
     if (portName.startsWith(QLatin1Char('/')))
         return portName;
@@ -58,7 +68,13 @@ QString devicePath(const QString& portName)
     const QRegularExpressionMatch match = legacy.match(portName);
     if (match.hasMatch())
         return QStringLiteral("/dev/ttyS%1").arg(match.captured(1).toInt() - 1);
-    return QStringLiteral("/dev/") + portName;
+    const QString underDev = QStringLiteral("/dev/") + portName;
+    if (!portName.contains(QLatin1Char('/')) && !present(underDev)) {
+        const QString stable = byIdFolder + QLatin1Char('/') + portName;
+        if (present(stable))
+            return stable;
+    }
+    return underDev;
 }
 
 QString portNameFromBytes(const QByteArray& bytes)

@@ -1,11 +1,32 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-// Serial ports the kernel knows, as device paths sorted without regard to case:
-// entries of sysClassTty that lead to a device, less the legacy 8250 slots that have
-// no UART behind them. Throws EComPort("Registry error") when the folder cannot be
-// read.
-QStringList listSerialPorts(const QString& sysClassTty = QStringLiteral("/sys/class/tty"));
+// udev's stable names for USB serial devices: maker, product and serial number, the
+// same whichever ttyUSB or ttyACM number the device gets this time.
+inline const QString kSerialByIdFolder = QStringLiteral("/dev/serial/by-id");
+
+struct SerialPort
+{
+    QString path;       // what the port opens
+    QString kernelName; // the kernel's name for it when path is a stable name, else empty
+
+    // What the port list shows: the kernel name beside a stable name, so that the
+    // user recognises both the pad and the device it is today.
+    QString label() const
+    {
+        return kernelName.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, kernelName);
+    }
+    bool operator==(const SerialPort&) const = default;
+};
+
+// Serial ports the kernel knows, sorted without regard to case: entries of
+// sysClassTty that lead to a device, less the legacy 8250 slots that have no UART
+// behind them. A device with a link in byIdFolder appears once, by that link (the
+// first by name when it has several); the others by their path under /dev. Throws
+// EComPort("Registry error") when sysClassTty cannot be read; a missing byIdFolder
+// only means no USB serial device is plugged in.
+QList<SerialPort> listSerialPorts(const QString& sysClassTty = QStringLiteral("/sys/class/tty"),
+                                  const QString& byIdFolder = kSerialByIdFolder);

@@ -5,9 +5,24 @@
 #include "serial/TComPort.h"
 #include "ui_TComSetupFrm.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 
 namespace {
+
+// The node a name leads to through its links; empty when there is none.
+QString nodeOf(const QString& portName)
+{
+    return QFileInfo(devicePath(portName)).canonicalFilePath();
+}
+
+bool sameDevice(const QString& a, const QString& b)
+{
+    if (devicePath(a) == devicePath(b))
+        return true;
+    const QString node = nodeOf(a);
+    return !node.isEmpty() && node == nodeOf(b);
+}
 
 enum FlowChoice
 {
@@ -61,16 +76,24 @@ int flowControlChoice(const FlowControlSettings& flow)
     return kCustom;
 }
 
-TComSetupFrm::TComSetupFrm(const QStringList& ports, const QString& currentPort,
+TComSetupFrm::TComSetupFrm(const QList<SerialPort>& ports, const QString& currentPort,
                            const LineSettings& current, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TComSetupFrm>()), currentPort_(currentPort)
 {
     ui_->setupUi(this);
-    ui_->Combo1->addItems(ports);
-    // The port may be named "COM8" or by its path; either way it is the same device.
-    int portIndex = ports.indexOf(currentPort);
-    if (portIndex < 0)
-        portIndex = ports.indexOf(devicePath(currentPort));
+    for (const SerialPort& port : ports)
+        ui_->Combo1->addItem(port.label(), port.path);
+    // The port may be named "COM8", by its kernel path or by a stable link; any of
+    // them is the same device. The name itself wins over a device it resolves to.
+    int portIndex = -1;
+    for (int i = 0; i < ports.size() && portIndex < 0; ++i) {
+        if (devicePath(ports[i].path) == devicePath(currentPort))
+            portIndex = i;
+    }
+    for (int i = 0; i < ports.size() && portIndex < 0; ++i) {
+        if (sameDevice(ports[i].path, currentPort))
+            portIndex = i;
+    }
     ui_->Combo1->setCurrentIndex(portIndex);
     ui_->Combo2->setCurrentIndex(static_cast<int>(current.BaudRate));
     ui_->Combo3->setCurrentIndex(static_cast<int>(current.DataBits));
@@ -94,8 +117,9 @@ void TComSetupFrm::keyPressEvent(QKeyEvent* event)
 
 QString TComSetupFrm::chosenPort() const
 {
-    const QString chosen = ui_->Combo1->currentText();
-    if (chosen.isEmpty() || devicePath(chosen) == devicePath(currentPort_))
+    const QString chosen = ui_->Combo1->currentData().toString();
+    // Reopening the same device under another name would only reset the user's board.
+    if (chosen.isEmpty() || sameDevice(chosen, currentPort_))
         return {};
     return chosen;
 }

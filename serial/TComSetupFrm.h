@@ -2,10 +2,10 @@
 #pragma once
 
 #include "serial/LineSettings.h"
+#include "serial/SerialPortList.h"
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 namespace Ui {
@@ -20,15 +20,16 @@ class TComSetupFrm : public QDialog
     Q_OBJECT
 
 public:
-    TComSetupFrm(const QStringList& ports, const QString& currentPort, const LineSettings& current,
-                 QWidget* parent = nullptr);
+    TComSetupFrm(const QList<SerialPort>& ports, const QString& currentPort,
+                 const LineSettings& current, QWidget* parent = nullptr);
     ~TComSetupFrm() override;
 
     // Writes the choices into port: port name first, then baud rate, data bits,
     // stop bits, parity and flow control, as one batch.
     void applyTo(TComPort& port) const;
 
-    // The port name "OK" would set; empty when the current one stays.
+    // The port path "OK" would set; empty when the current port stays, also when the
+    // choice is another name for the same device.
     QString chosenPort() const;
 
 protected:

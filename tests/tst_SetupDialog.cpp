@@ -2,6 +2,7 @@
 #include "app/ConnectionControl.h"
 #include "app/Unit1.h"
 #include "serial/EComPort.h"
+#include "serial/PortName.h"
 #include "serial/SerialPortList.h"
 #include "serial/TComPort.h"
 #include "serial/TComSetupFrm.h"
@@ -35,6 +36,41 @@ struct FakeSysfs
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(type);
         }
+    }
+};
+
+// Ports known only by their paths, as on a machine with no USB serial device.
+QList<SerialPort> plain(const QStringList& paths)
+{
+    QList<SerialPort> ports;
+    for (const QString& path : paths)
+        ports.append({path, {}});
+    return ports;
+}
+
+QStringList paths(const QList<SerialPort>& ports)
+{
+    QStringList list;
+    for (const SerialPort& port : ports)
+        list << port.path;
+    return list;
+}
+
+// udev's folder of stable names, with the device nodes its links point at.
+struct FakeById
+{
+    QTemporaryDir dir;
+    QString folder() const { return dir.path() + "/by-id"; }
+    QString node(const QString& name) const { return dir.path() + "/dev/" + name; }
+    QString link(const QString& name) const { return folder() + '/' + name; }
+
+    void add(const QString& linkName, const QString& kernelName)
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QDir().mkpath(dir.path() + "/dev"));
+        QFile node(this->node(kernelName));
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(this->node(kernelName), link(linkName)));
     }
 };
 
@@ -85,9 +121,104 @@ private slots:
         sys.add("ttyacm1", true);
         sys.add("tty0", false); // a virtual console
         sys.add("console", false);
-        QCOMPARE(listSerialPorts(sys.dir.path()),
+        QCOMPARE(paths(listSerialPorts(sys.dir.path(), sys.dir.path() + "/no-by-id")),
                  (QStringList{"/dev/ttyacm1", "/dev/ttyACM10", "/dev/ttyACM2", "/dev/ttyAMA0",
                               "/dev/ttyS0", "/dev/ttyUSB0"}));
+    }
+
+    void usbDevicesAppearOnceByTheirStableNames()
+    {
+        FakeSysfs sys;
+        sys.add("ttyS0", true, "4\n");
+        sys.add("ttyUSB0", true);
+        sys.add("ttyUSB1", true); // no link: udev has not named it, or cannot
+        sys.add("ttyACM0", true);
+        FakeById byId;
+        byId.add("usb-FTDI_FT232R_A1B2-if00-port0", "ttyUSB0");
+        byId.add("usb-Arduino_Uno_85736-if00", "ttyACM0");
+        byId.add("usb-Zz_Second_Name-if00", "ttyACM0");     // a device with two names
+        byId.add("usb-Gone_Adapter-if00-port0", "ttyUSB9"); // the kernel lists no such device
+        QCOMPARE(listSerialPorts(sys.dir.path(), byId.folder()),
+                 (QList<SerialPort>{{"/dev/ttyS0", {}},
+                                    {"/dev/ttyUSB1", {}},
+                                    {byId.link("usb-Arduino_Uno_85736-if00"), "ttyACM0"},
+                                    {byId.link("usb-FTDI_FT232R_A1B2-if00-port0"), "ttyUSB0"}}));
+    }
+
+    // The current port is found by its own name first, else by the device it leads
+    // to; confirming the dialog on it keeps the name the user gave.
+    void theCurrentPortIsFoundByNameOrDevice_data()
+    {
+        QTest::addColumn<QString>("current"); // "@" stands for the fake folder
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("stable name") << "@/by-id/usb-FTDI_FT232R_A1B2-if00-port0"
+                                     << "@/by-id/usb-FTDI_FT232R_A1B2-if00-port0 (ttyUSB0)";
+        QTest::newRow("kernel path of a named device")
+            << "@/dev/ttyUSB0"
+            << "@/by-id/usb-FTDI_FT232R_A1B2-if00-port0 (ttyUSB0)";
+        QTest::newRow("another link to the device")
+            << "@/other-link"
+            << "@/by-id/usb-FTDI_FT232R_A1B2-if00-port0 (ttyUSB0)";
+        QTest::newRow("legacy name") << "COM1"
+                                     << "/dev/ttyS0";
+        QTest::newRow("unlisted") << "@/dev/ttyUSB7" << QString();
+    }
+
+    void theCurrentPortIsFoundByNameOrDevice()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, selected);
+        FakeSysfs sys;
+        sys.add("ttyS0", true, "4\n");
+        sys.add("ttyUSB0", true);
+        FakeById byId;
+        byId.add("usb-FTDI_FT232R_A1B2-if00-port0", "ttyUSB0");
+        QVERIFY(QFile::link(byId.node("ttyUSB0"), byId.dir.path() + "/other-link"));
+        current.replace('@', byId.dir.path());
+        selected.replace('@', byId.dir.path());
+
+        TComSetupFrm dialog(listSerialPorts(sys.dir.path(), byId.folder()), current,
+                            LineSettings{});
+        QCOMPARE(list(&dialog, "Combo1")->currentText(), selected);
+        QVERIFY(dialog.chosenPort().isEmpty());
+        TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
+        port.SetPort(current);
+        dialog.applyTo(port);
+        QCOMPARE(port.Port(), current);
+    }
+
+    void choosingAStableNameHandsThePortItsPath()
+    {
+        FakeSysfs sys;
+        sys.add("ttyS0", true, "4\n");
+        sys.add("ttyACM0", true);
+        FakeById byId;
+        byId.add("usb-Arduino_Uno_85736-if00", "ttyACM0");
+        auto device = std::make_unique<FakeSerialDevice>();
+        auto script = device->shared();
+        TComPort port(nullptr, std::move(device));
+        QString shown;
+        whenDialogShows([&](TComSetupFrm* dialog) {
+            QComboBox* ports = list(dialog, "Combo1");
+            ports->setCurrentIndex(ports->findData(byId.link("usb-Arduino_Uno_85736-if00")));
+            shown = ports->currentText();
+            dialog->findChild<QPushButton*>("okButton")->click();
+        });
+        showSerialSetup(port, nullptr, sys.dir.path(), byId.folder());
+        QCOMPARE(shown, byId.link("usb-Arduino_Uno_85736-if00") + " (ttyACM0)");
+        QCOMPARE(port.Port(), byId.link("usb-Arduino_Uno_85736-if00"));
+        port.SetConnected(true);
+        QCOMPARE(script->openedPath, byId.link("usb-Arduino_Uno_85736-if00").toStdString());
+    }
+
+    void aStableNameMayBeGivenAlone()
+    {
+        FakeById byId;
+        byId.add("usb-FTDI_FT232R_A1B2-if00-port0", "ttyUSB0");
+        QCOMPARE(devicePath("usb-FTDI_FT232R_A1B2-if00-port0", byId.folder()),
+                 byId.link("usb-FTDI_FT232R_A1B2-if00-port0"));
+        QCOMPARE(devicePath("ttyKESTRAFIN9", byId.folder()), QStringLiteral("/dev/ttyKESTRAFIN9"));
+        QCOMPARE(devicePath("COM2", byId.folder()), QStringLiteral("/dev/ttyS1"));
     }
 
     void anUnreadableListStopsTheDialog()
@@ -106,7 +237,8 @@ private slots:
 
     void listsAndDefaults()
     {
-        TComSetupFrm dialog({"/dev/ttyS0", "/dev/ttyS7", "/dev/ttyUSB0"}, "COM8", LineSettings{});
+        TComSetupFrm dialog(plain({"/dev/ttyS0", "/dev/ttyS7", "/dev/ttyUSB0"}), "COM8",
+                            LineSettings{});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Setup"));
         QCOMPARE(dialog.findChild<QGroupBox*>()->title(), QStringLiteral(" Settings "));
         const struct
@@ -140,7 +272,7 @@ private slots:
 
     void anUnlistedPortOpensWithNothingSelectedAndIsKept()
     {
-        TComSetupFrm dialog({"/dev/ttyUSB0"}, "COM8", LineSettings{});
+        TComSetupFrm dialog(plain({"/dev/ttyUSB0"}), "COM8", LineSettings{});
         QCOMPARE(list(&dialog, "Combo1")->currentIndex(), -1);
         QVERIFY(dialog.chosenPort().isEmpty());
         TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
@@ -213,7 +345,7 @@ private slots:
         port.SetConnected(true);
         script->calls.clear();
 
-        TComSetupFrm dialog({"/dev/ttyS7", "/dev/ttyUSB3"}, port.Port(), port.Settings());
+        TComSetupFrm dialog(plain({"/dev/ttyS7", "/dev/ttyUSB3"}), port.Port(), port.Settings());
         list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
         list(&dialog, "Combo2")->setCurrentText("57600");
         dialog.applyTo(port);
@@ -233,7 +365,7 @@ private slots:
         TComPort port(nullptr, std::move(device));
         port.SetConnected(true);
 
-        TComSetupFrm dialog({"/dev/ttyS7", "/dev/ttyUSB3"}, port.Port(), port.Settings());
+        TComSetupFrm dialog(plain({"/dev/ttyS7", "/dev/ttyUSB3"}), port.Port(), port.Settings());
         list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
         list(&dialog, "Combo3")->setCurrentText("7");
         script->refuse["open"] = ENOENT;
