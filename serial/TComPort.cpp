@@ -335,6 +335,11 @@ void TComPort::loseLine(const QString& reason, bool vanished)
 
 bool TComPort::waitForReturn()
 {
+    // A pseudo-terminal never comes back: its number goes to the next terminal that
+    // is opened, whose owner's typing must not become pad input. A link to one is
+    // another matter: whoever makes the link again means it.
+    if (openPath_.startsWith(QLatin1String("/dev/pts/")))
+        return false;
     // Let go of the old descriptor first: while it is held, a USB adapter plugged in
     // again gets a new kernel name (ttyUSB1 for ttyUSB0).
     device_->close();

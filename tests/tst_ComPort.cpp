@@ -980,8 +980,8 @@ private slots:
         pty->send("\xFE");
         QTRY_COMPARE(receiver.bytes, std::string("\xFE"));
         const QString path = pty->path();
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(path + ": the device went away (hang-up); "
-                                                             "waiting for it to come back"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(path + ": the device went away (hang-up); no "
+                                                             "more pad input until you reconnect"));
         pty->unplug();
         QTRY_COMPARE(lost.size(), 1);
         QCOMPARE(lost.first().at(0).toString(), path);

@@ -377,6 +377,42 @@ private slots:
         QCOMPARE(app.probe->lettersDown(), std::string());
     }
 
+    void aReplugNeedsNoClick()
+    {
+        QTemporaryDir dir;
+        const QString byId = dir.filePath("by-id");
+        const QString link = byId + "/usb-Pad_0001-if00";
+        QVERIFY(QDir().mkpath(byId));
+        auto pty = std::make_unique<Pty>();
+        QVERIFY(QFile::link(pty->path(), link));
+        Program app(link);
+        QVERIFY(app.waitForWindow());
+        QVERIFY(app.connectByClick());
+        pty->send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+
+        // As udev does: the link goes, and its folder with it when it was the last.
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QDir().rmdir(byId));
+        pty->unplug();
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+        QTRY_VERIFY(app.errors().contains(
+            link + ": the device went away (hang-up); waiting for it to come back\n"));
+        QCOMPARE(app.caption(), QStringLiteral("Desconectar"));
+
+        Pty again;
+        QVERIFY(QDir().mkpath(byId));
+        QVERIFY(QFile::link(again.path(), link));
+        QTRY_VERIFY(app.errors().contains(link + ": back; pad input resumes\n"));
+        again.send("\xEF");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+u"));
+        QCOMPARE(app.caption(), QStringLiteral("Desconectar"));
+        QCOMPARE(app.errors().count('\n'), 2);
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(app.probe->lettersDown(), std::string());
+    }
+
     void aPortHeldByAnotherProgram()
     {
         Pty pty;

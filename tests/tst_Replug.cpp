@@ -465,6 +465,25 @@ private slots:
         QCOMPARE(script->openedPath, local(links.link()).toStdString());
     }
 
+    // Its number goes to the next terminal opened, which must not be read as a pad.
+    void aPseudoTerminalNamedDirectlyIsNotWaitedFor()
+    {
+        auto pty = std::make_unique<Pty>();
+        TComPort port;
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        port.SetPort(pty->path());
+        port.SetConnected(true);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(pty->path() + ": the device went away (hang-up); no more "
+                                                      "pad input until you reconnect"));
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(!port.WaitingForDevice());
+        QVERIFY(port.Connected());
+        port.SetConnected(false);
+        QVERIFY(!port.Connected());
+    }
+
     void aFailingHandlerIsNotWaitedFor()
     {
         auto device = std::make_unique<FakeSerialDevice>();
