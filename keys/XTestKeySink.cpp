@@ -98,11 +98,11 @@ void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
     // handlePendingEvents, so a key event costs no extra system call.
     while (XEventsQueued(display_, QueuedAlready) > 0)
         handleQueuedEvent();
-    // A key goes up where it went down, even when the layout changed in between: the
-    // server would otherwise auto-repeat the old key for ever.
+    // A held key stays on the key it went down on, for its repeats and its release, even
+    // when the layout changed in between: the server would otherwise auto-repeat the old
+    // key for ever.
     const auto index = static_cast<std::size_t>(letter - 'a');
-    const unsigned keycode =
-        !down && pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
+    const unsigned keycode = pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
     pressedAt_[index] = down ? static_cast<unsigned char>(keycode) : 0;
     // Marked before the key-down and cleared after the key-up is on its way: dying in
     // between leaves the guardian a superfluous release, never a missing one.

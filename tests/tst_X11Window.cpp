@@ -175,11 +175,12 @@ private slots:
         probe.setKeysym(usA, 0);
         probe.setKeysym(spare, 'a');
         injector_->handlePendingEvents();
+        injector_->sendKey('A', true); // the pad repeats a held button's key-down
         injector_->sendKey('A', false);
         probe.setKeysym(usA, savedA);
         probe.setKeysym(spare, savedSpare);
         injector_->handlePendingEvents();
-        // Under the first layout again, the key that went down must be up.
+        // Under the first layout again, neither key may be down (another key shows as '?').
         QCOMPARE(probe.lettersDown(), std::string());
     }
 };
