@@ -30,6 +30,8 @@ std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, Ke
                                      std::string& problem)
 {
     SessionFacts facts = currentSession();
+    // -display names an X display as surely as $DISPLAY does.
+    facts.xDisplaySet = facts.xDisplaySet || (xDisplay && *xDisplay);
     std::unique_ptr<UinputKeySink> uinput;
     std::string uinputProblem;
     // Opening the device is the only sure test of whether it can be opened; the sink

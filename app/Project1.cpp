@@ -28,7 +28,9 @@ int main(int argc, char* argv[])
     // whichever sink is chosen: only the XTest sink marks keys in it. A uinput keyboard
     // needs no guardian, as the kernel releases its keys when its descriptor closes, so
     // with that sink the guardian just exits with the program without connecting.
-    const std::unique_ptr<KeyGuardian> keyGuardian = KeyGuardian::start();
+    const QByteArray displayName = options.display.toLocal8Bit();
+    const std::unique_ptr<KeyGuardian> keyGuardian =
+        KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!keyGuardian)
         std::fprintf(stderr, "kestrafin: cannot start the key guardian; a crash may leave "
                              "keys held down\n");
@@ -53,7 +55,6 @@ int main(int argc, char* argv[])
 
     std::string problem;
     // X keys go to the display the window is on.
-    const QByteArray displayName = options.display.toLocal8Bit();
     const std::unique_ptr<KeySink> keySink =
         openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
                     keyGuardian.get(), problem);

@@ -70,7 +70,16 @@ void say(const char* text)
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, length);
 }
 
-void releaseMarked(const KeyGuardian::HeldSet& held)
+void sendReleases(xcb_connection_t* connection, const std::uint64_t (&words)[4])
+{
+    for (unsigned code = 0; code < 256; ++code) {
+        if (words[code / 64] & (std::uint64_t{1} << (code % 64)))
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, static_cast<std::uint8_t>(code),
+                                XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+}
+
+void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
 {
     std::uint64_t words[4];
     bool any = false;
@@ -83,16 +92,31 @@ void releaseMarked(const KeyGuardian::HeldSet& held)
     // An X server that never answers must not keep a guardian for ever.
     ::alarm(10);
     // The program's display: the guardian inherited its environment.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* connection = xcb_connect(displayName, nullptr);
     if (xcb_connection_has_error(connection)) {
         say("kestrafin: cannot reach the X display to release the keys left down\n");
         xcb_disconnect(connection);
         return;
     }
-    for (unsigned code = 0; code < 256; ++code) {
-        if (words[code / 64] & (std::uint64_t{1} << (code % 64)))
-            xcb_test_fake_input(connection, XCB_KEY_RELEASE, static_cast<std::uint8_t>(code),
-                                XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sendReleases(connection, words);
+    // The dead program's last key-down may still sit unread in its own connection and
+    // reach the server after our key-up: whatever marked key the server still holds
+    // once ours are handled goes up once more.
+    xcb_query_keymap_reply_t* keymap =
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (keymap) {
+        std::uint64_t stillDown[4] = {};
+        bool repeat = false;
+        for (unsigned code = 0; code < 256; ++code) {
+            const bool down = keymap->keys[code / 8] & (1u << (code % 8));
+            if (down && (words[code / 64] & (std::uint64_t{1} << (code % 64)))) {
+                stillDown[code / 64] |= std::uint64_t{1} << (code % 64);
+                repeat = true;
+            }
+        }
+        std::free(keymap);
+        if (repeat)
+            sendReleases(connection, stillDown);
     }
     // A round trip: once answered, the server has handled every key-up before it.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -120,7 +144,7 @@ int keepOnlyTheSocket(int socket)
     return kKept;
 }
 
-[[noreturn]] void guard(const KeyGuardian::HeldSet& held, int socket)
+[[noreturn]] void guard(const KeyGuardian::HeldSet& held, int socket, const char* displayName)
 {
     ::prctl(PR_SET_NAME, "kestrafin-keys");
     // A Ctrl-C, Ctrl-\ or hang-up of the terminal reaches the whole process group: the
@@ -139,7 +163,7 @@ int keepOnlyTheSocket(int socket)
     do {
         n = ::read(socket, &byte, 1);
     } while (n > 0 || (n < 0 && errno == EINTR));
-    releaseMarked(held);
+    releaseMarked(held, displayName);
     ::_exit(0);
 }
 
@@ -162,7 +186,7 @@ void handOver(int socket, pid_t pid, int timeoutMs)
 
 } // namespace
 
-std::unique_ptr<KeyGuardian> KeyGuardian::start()
+std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
 {
     void* page =
         ::mmap(nullptr, sizeof(HeldSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -178,7 +202,7 @@ std::unique_ptr<KeyGuardian> KeyGuardian::start()
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ends[0]);
-        guard(*held, ends[1]);
+        guard(*held, ends[1], displayName);
     }
     ::close(ends[1]);
     if (pid < 0) {

@@ -18,8 +18,9 @@ class KeyGuardian
 public:
     // Forks the guardian. Call first thing in main, before any thread exists: the fork
     // copies only the calling thread. Returns nullptr when the system refuses (no
-    // process or memory left); the program then runs unguarded.
-    static std::unique_ptr<KeyGuardian> start();
+    // process or memory left); the program then runs unguarded. displayName is the X
+    // display the keys go to (nullptr: $DISPLAY).
+    static std::unique_ptr<KeyGuardian> start(const char* displayName = nullptr);
 
     // The guardian releases whatever is still marked and exits; this waits for it. So
     // does exit() called from anywhere.
@@ -31,7 +32,6 @@ public:
     // that a death in between errs on the side of a superfluous release.
     void markDown(unsigned keycode);
     void markUp(unsigned keycode);
-    bool isMarked(unsigned keycode) const;
 
     pid_t pid() const { return pid_; }
 
