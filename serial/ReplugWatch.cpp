@@ -139,7 +139,7 @@ ReplugWatch::Drained ReplugWatch::drain()
     return drained;
 }
 
-bool ReplugWatch::settleAfterBusyAttempt()
+bool ReplugWatch::settleAfterOwnAttempt()
 {
     if (!active())
         return false;

@@ -32,7 +32,7 @@ public:
     // Called after an attempt to open the node was turned away because another
     // program held it: that attempt's own close shows up as a change of the node and
     // must not count as one. True when something else changed meanwhile.
-    bool settleAfterBusyAttempt();
+    bool settleAfterOwnAttempt();
 
 signals:
     // Something changed where the path lives: worth trying to open it again.

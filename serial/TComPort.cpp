@@ -76,8 +76,6 @@ void TComPort::change(const LineSettings& wanted)
     // While the device is away the settings wait for it: the reopening applies them.
     if (!connected_ || released_ || updateDepth_ > 0) {
         settings_ = wanted;
-        if (connected_)
-            changedInUpdate_ = true;
         return;
     }
     applySettings(wanted);
@@ -85,47 +83,27 @@ void TComPort::change(const LineSettings& wanted)
 
 void TComPort::SetBaudRate(TBaudRate rate)
 {
-    if (rate == settings_.BaudRate)
-        return;
-    LineSettings wanted = settings_;
-    wanted.BaudRate = rate;
-    change(wanted);
+    changeSetting(&LineSettings::BaudRate, rate);
 }
 
 void TComPort::SetDataBits(TDataBits bits)
 {
-    if (bits == settings_.DataBits)
-        return;
-    LineSettings wanted = settings_;
-    wanted.DataBits = bits;
-    change(wanted);
+    changeSetting(&LineSettings::DataBits, bits);
 }
 
 void TComPort::SetStopBits(TStopBits bits)
 {
-    if (bits == settings_.StopBits)
-        return;
-    LineSettings wanted = settings_;
-    wanted.StopBits = bits;
-    change(wanted);
+    changeSetting(&LineSettings::StopBits, bits);
 }
 
 void TComPort::SetParity(TParityBits parity)
 {
-    if (parity == settings_.Parity)
-        return;
-    LineSettings wanted = settings_;
-    wanted.Parity = parity;
-    change(wanted);
+    changeSetting(&LineSettings::Parity, parity);
 }
 
 void TComPort::SetFlowControl(const FlowControlSettings& flow)
 {
-    if (flow == settings_.FlowControl)
-        return;
-    LineSettings wanted = settings_;
-    wanted.FlowControl = flow;
-    change(wanted);
+    changeSetting(&LineSettings::FlowControl, flow);
 }
 
 void TComPort::SetConnected(bool connected)
@@ -140,10 +118,8 @@ void TComPort::SetConnected(bool connected)
 
 void TComPort::BeginUpdate()
 {
-    if (updateDepth_++ == 0) {
-        changedInUpdate_ = false;
+    if (updateDepth_++ == 0)
         portChangedInUpdate_ = false;
-    }
 }
 
 void TComPort::EndUpdate()
@@ -151,7 +127,6 @@ void TComPort::EndUpdate()
     if (updateDepth_ == 0 || --updateDepth_ > 0)
         return;
     const bool reopen = portChangedInUpdate_;
-    changedInUpdate_ = false;
     portChangedInUpdate_ = false;
     if (!connected_)
         return;
@@ -206,7 +181,8 @@ void TComPort::open()
 {
     const QString path = devicePath(port_);
     if (const int error = device_->open(portNameToBytes(path).toStdString())) {
-        const QString hint = openFailureHint(path, error);
+        // Finding what holds a port reads all of /proc: not on every retry of a wait.
+        const QString hint = released_ ? QString() : openFailureHint(path, error);
         // The terminal's line always names the device: the box's text cannot. While
         // the port waits for its device to come back, refusals are expected (udev is
         // still setting the node up) and the wait speaks for itself.
@@ -362,9 +338,12 @@ void TComPort::retryOpen()
             open();
             break;
         } catch (const EComPort& error) {
-            if (heldByAnother(error.winCode()) && replug_.settleAfterBusyAttempt())
+            const bool later = heldByAnother(error.winCode()) || notBackYet(error.winCode());
+            // The attempt may have opened and closed the node itself; that close is no
+            // change to answer, or a node that keeps refusing would be tried for ever.
+            if (later && replug_.settleAfterOwnAttempt())
                 continue;
-            if (heldByAnother(error.winCode()) || notBackYet(error.winCode()))
+            if (later)
                 return; // the next change of the folder or the node tries again
             replug_.stop();
             qCWarning(lcSerial).noquote()

@@ -37,7 +37,7 @@ public:
     // and the next click lets go of the wait.
     bool Connected() const { return connected_; }
     // The device went away and the port waits for its path to come back.
-    bool WaitingForDevice() const { return replug_.active(); }
+    bool waitingForDevice() const { return replug_.active(); }
 
     // Each setter changes nothing when given the current value. On an open port a
     // change takes effect at once, or at EndUpdate inside a batch; one the driver
@@ -74,6 +74,14 @@ private:
     void close();
     void applySettings(const LineSettings& wanted);
     void change(const LineSettings& wanted);
+    template <typename T> void changeSetting(T LineSettings::*field, const T& value)
+    {
+        if (settings_.*field == value)
+            return;
+        LineSettings wanted = settings_;
+        wanted.*field = value;
+        change(wanted);
+    }
     void startWatching();
     void stopWatching();
     void onLineEvent();
@@ -94,7 +102,6 @@ private:
     LineSettings running_; // what the open line runs, while a batch changes settings_
     bool connected_ = false;
     int updateDepth_ = 0;
-    bool changedInUpdate_ = false;
     bool portChangedInUpdate_ = false;
 
     bool lost_ = false; // samples stopped on their own since the port opened

@@ -192,7 +192,7 @@ private slots:
             ::close(fd);
         };
         attempt();
-        QVERIFY(!watch.settleAfterBusyAttempt());
+        QVERIFY(!watch.settleAfterOwnAttempt());
         settle();
         QCOMPARE(changed.size(), 0);
 
@@ -201,10 +201,10 @@ private slots:
         QVERIFY(reader >= 0);
         ::close(reader);
         attempt();
-        QVERIFY(watch.settleAfterBusyAttempt());
+        QVERIFY(watch.settleAfterOwnAttempt());
         touch(links.folder() + QStringLiteral("/other"));
         attempt();
-        QVERIFY(watch.settleAfterBusyAttempt());
+        QVERIFY(watch.settleAfterOwnAttempt());
         settle();
         QCOMPARE(changed.size(), 0);
     }
@@ -256,7 +256,7 @@ private slots:
         QTRY_COMPARE(lost.size(), 1);
         QCOMPARE(stopped.size(), 1);
         QVERIFY(port.Connected());
-        QVERIFY(port.WaitingForDevice());
+        QVERIFY(port.waitingForDevice());
 
         // A new device, in the state a careless earlier program left it.
         Pty again;
@@ -267,7 +267,7 @@ private slots:
         QTRY_COMPARE(restored.size(), 1);
         QCOMPARE(restored.first().at(0).toString(), links.link());
         QVERIFY(port.Connected());
-        QVERIFY(!port.WaitingForDevice());
+        QVERIFY(!port.waitingForDevice());
         termios tio{};
         QCOMPARE(::tcgetattr(again.master(), &tio), 0);
         QCOMPARE(tio.c_lflag & ICANON, tcflag_t{0});
@@ -303,7 +303,7 @@ private slots:
 
         port.SetConnected(false);
         QVERIFY(!port.Connected());
-        QVERIFY(!port.WaitingForDevice());
+        QVERIFY(!port.waitingForDevice());
         QCOMPARE(stopped.size(), 2);
 
         Pty again;
@@ -339,7 +339,7 @@ private slots:
         port.BeginUpdate();
         port.SetBaudRate(br57600);
         port.EndUpdate();
-        QVERIFY(port.WaitingForDevice());
+        QVERIFY(port.waitingForDevice());
 
         Pty again;
         QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
         links.plug(again.path());
         settle();
-        QVERIFY(port.WaitingForDevice());
+        QVERIFY(port.waitingForDevice());
         QCOMPARE(restored.size(), 0);
 
         QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
@@ -391,7 +391,7 @@ private slots:
     // change of the node or its folder tries again. Any other refusal ends the wait.
     void refusalsOnReopening_data()
     {
-        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("givenUp"); // empty: retried
 
@@ -407,7 +407,7 @@ private slots:
 
     void refusalsOnReopening()
     {
-        QFETCH(QString, step);
+        QFETCH(QString, call);
         QFETCH(int, error);
         QFETCH(QString, givenUp);
 
@@ -434,11 +434,14 @@ private slots:
                                         "; waiting for it to come back"));
         links.unplug(false);
         fake->feed("\xFE");
-        QTRY_VERIFY(port.WaitingForDevice());
+        QTRY_VERIFY(port.waitingForDevice());
         QCOMPARE(script->calls.back(), std::string("close"));
 
         script->refuse.clear();
-        script->refuse[step.toStdString()] = error;
+        script->refuse[call.toStdString()] = error;
+        // Each attempt's own open and close of the node must not count as a change, or
+        // a node that keeps refusing would be tried in a loop.
+        script->touchTheNode = true;
         script->calls.clear();
         if (!givenUp.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + givenUp));
@@ -448,13 +451,13 @@ private slots:
         QCOMPARE(std::count(script->calls.begin(), script->calls.end(), "open"), 1);
         QVERIFY(port.Connected());
         if (!givenUp.isEmpty()) {
-            QVERIFY(!port.WaitingForDevice());
+            QVERIFY(!port.waitingForDevice());
             QCOMPARE(restored.size(), 0);
             port.SetConnected(false);
             QVERIFY(!port.Connected());
             return;
         }
-        QVERIFY(port.WaitingForDevice());
+        QVERIFY(port.waitingForDevice());
 
         // udev gives the node its group: a change of the node alone.
         script->refuse.clear();
@@ -478,7 +481,7 @@ private slots:
                                                       "pad input until you reconnect"));
         pty->unplug();
         QTRY_COMPARE(lost.size(), 1);
-        QVERIFY(!port.WaitingForDevice());
+        QVERIFY(!port.waitingForDevice());
         QVERIFY(port.Connected());
         port.SetConnected(false);
         QVERIFY(!port.Connected());
@@ -496,7 +499,7 @@ private slots:
         QSignalSpy lost(&port, &TComPort::lineLost);
         fake->feed("\xFE");
         QTRY_COMPARE(lost.size(), 1);
-        QVERIFY(!port.WaitingForDevice());
+        QVERIFY(!port.waitingForDevice());
         QVERIFY(port.Connected());
         port.SetConnected(false);
         QVERIFY(!port.Connected());
@@ -531,7 +534,7 @@ private slots:
         Pty again;
         QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
         links.plug(again.path());
-        QTRY_VERIFY(!form.porta->WaitingForDevice());
+        QTRY_VERIFY(!form.porta->waitingForDevice());
         again.send("\xFD"); // B pressed
         QTRY_COMPARE(keys.events.size(), std::size_t{17});
         QCOMPARE(keys.events[9], std::string("-a"));

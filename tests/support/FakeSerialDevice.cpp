@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FakeSerialDevice.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ FakeSerialDevice::~FakeSerialDevice()
         ::close(feedEnd_);
 }
 
-int FakeSerialDevice::step(const char* name)
+int FakeSerialDevice::call(const char* name)
 {
     std::lock_guard<std::mutex> lock(script_->mutex);
     script_->calls.emplace_back(name);
@@ -46,7 +47,12 @@ void FakeSerialDevice::hangUp()
 
 int FakeSerialDevice::open(const std::string& path)
 {
-    if (const int error = step("open"))
+    if (script_->touchTheNode) {
+        const int node = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (node >= 0)
+            ::close(node);
+    }
+    if (const int error = call("open"))
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
     script_->openedPath = path;
@@ -58,12 +64,12 @@ int FakeSerialDevice::open(const std::string& path)
 
 int FakeSerialDevice::setQueueSizes(int, int)
 {
-    return step("setQueueSizes");
+    return call("setQueueSizes");
 }
 
 int FakeSerialDevice::saveLine()
 {
-    if (const int error = step("saveLine"))
+    if (const int error = call("saveLine"))
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
     saved_.settings = script_->line.settings;
@@ -73,7 +79,7 @@ int FakeSerialDevice::saveLine()
 
 int FakeSerialDevice::restoreLine()
 {
-    if (const int error = step("restoreLine"))
+    if (const int error = call("restoreLine"))
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
     script_->line.settings = saved_.settings;
@@ -83,7 +89,7 @@ int FakeSerialDevice::restoreLine()
 
 int FakeSerialDevice::applyLineSettings(const LineSettings& settings)
 {
-    const int error = step("applyLineSettings");
+    const int error = call("applyLineSettings");
     std::lock_guard<std::mutex> lock(script_->mutex);
     if (error == 0 || script_->refusalsTakePart)
         script_->line.settings = settings;
@@ -94,7 +100,7 @@ int FakeSerialDevice::applyLineSettings(const LineSettings& settings)
 
 int FakeSerialDevice::applyTimeouts()
 {
-    const int error = step("applyTimeouts");
+    const int error = call("applyTimeouts");
     std::lock_guard<std::mutex> lock(script_->mutex);
     if (error == 0 || script_->refusalsTakePart)
         script_->line.immediateReads = true;
@@ -103,7 +109,7 @@ int FakeSerialDevice::applyTimeouts()
 
 int FakeSerialDevice::setLowLatency()
 {
-    if (const int error = step("setLowLatency"))
+    if (const int error = call("setLowLatency"))
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
     script_->line.lowLatency = true;
@@ -112,17 +118,17 @@ int FakeSerialDevice::setLowLatency()
 
 int FakeSerialDevice::setModemLines(bool, bool)
 {
-    return step("setModemLines");
+    return call("setModemLines");
 }
 
 int FakeSerialDevice::discardInput()
 {
-    return step("discardInput");
+    return call("discardInput");
 }
 
 int FakeSerialDevice::purge()
 {
-    if (const int error = step("purge"))
+    if (const int error = call("purge"))
         return error;
     std::lock_guard<std::mutex> lock(script_->mutex);
     script_->queued.clear();
@@ -162,7 +168,7 @@ int FakeSerialDevice::waitHandle() const
 
 int FakeSerialDevice::close()
 {
-    const int error = step("close");
+    const int error = call("close");
     std::lock_guard<std::mutex> lock(script_->mutex);
     if (open_)
         script_->line = found_;

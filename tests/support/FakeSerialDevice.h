@@ -10,7 +10,7 @@
 #include <vector>
 
 // A serial device in memory. Bytes fed in are announced on a socket, which is what
-// the port's watch waits on; any step can be told to refuse with an errno. It keeps
+// the port's watch waits on; any call can be told to refuse with an errno. It keeps
 // a line state of its own, which closing puts back as opening found it, as a tty
 // does.
 class FakeSerialDevice final : public SerialDevice
@@ -23,7 +23,10 @@ public:
     struct Script
     {
         std::mutex mutex;
-        std::map<std::string, int> refuse; // step name -> errno
+        std::map<std::string, int> refuse; // call name -> errno
+        // Opening also opens and closes the path for real, as a tty's open and close
+        // would show to a watch on it.
+        bool touchTheNode = false;
         std::vector<std::string> calls;
         std::deque<char> queued;
         std::vector<LineSettings> applied;
@@ -65,7 +68,7 @@ public:
     int close() override;
 
 private:
-    int step(const char* name);
+    int call(const char* name);
 
     bool open_ = false;
     Script::Line found_;
