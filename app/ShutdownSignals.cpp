@@ -54,7 +54,8 @@ extern "C" void onShutdownSignal(int signal)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    // send, not write: once the reading end is gone this must not raise SIGPIPE.
+    [[maybe_unused]] const ssize_t n = ::send(g_pipe[1], &byte, 1, MSG_NOSIGNAL);
     errno = saved;
 }
 
@@ -89,11 +90,12 @@ ShutdownSignals::~ShutdownSignals()
             ::signal(signal, SIG_DFL);
     }
     delete notifier_;
-    for (int& fd : g_pipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
+    // The write end stays open: a handler already running on another thread may still
+    // write to it, and a closed number could by then name the port or the X socket. The
+    // writes are non-blocking, so a full socket costs nothing; the process ends soon.
+    if (g_pipe[0] >= 0)
+        ::close(g_pipe[0]);
+    g_pipe[0] = -1;
 }
 
 void ShutdownSignals::readSignal()

@@ -7,18 +7,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  apt-get update >/dev/null
   apt-get install -y --no-install-recommends python3-serial python3-xlib valgrind >/dev/null
 fi
 cmake --preset release -DKESTRAFIN_BUILD_TESTS=ON -DKESTRAFIN_BUILD_BENCH=ON
 cmake --build --preset release --parallel "$(nproc)"
 build/release/bench/bench_sample
 # Instructions are counted only while a sample travels; the program says how many did.
-callgrind_out=$(mktemp)
-applied=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$callgrind_out" \
-  build/release/bench/sample_instructions 2>/dev/null | sed -n 's/^samples //p')
-total=$(sed -n 's/^totals: //p' "$callgrind_out")
-rm -f "$callgrind_out"
-echo "instructions per sample (callgrind, $applied samples): $((total / applied))"
+if ! command -v valgrind >/dev/null; then
+  echo "instructions per sample: skipped (install valgrind)"
+else
+  callgrind_out=$(mktemp)
+  applied=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$callgrind_out" \
+    build/release/bench/sample_instructions 2>/dev/null | sed -n 's/^samples //p')
+  total=$(sed -n 's/^totals: //p' "$callgrind_out")
+  rm -f "$callgrind_out"
+  echo "instructions per sample (callgrind, $applied samples): $((total / applied))"
+fi
 build/release/bench/guardian_idle --kestrafin build/release/kestrafin
 build/release/bench/padbench --kestrafin build/release/kestrafin \
   --baseline bench/baseline_pad.py --bare build/release/bench/bare_window \

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-// A failure of the serial port service: the text names the failed step, the code is
+// A failure of the serial port service: the text names what failed, the code is
 // the operating system's errno. The message is what users see; the hint, when there
 // is one, says what they can do about it.
 class EComPort : public std::runtime_error

@@ -153,8 +153,8 @@ public:
             ioctl(fd_, TIOCSSERIAL, &foundSerial_);
         serialChanged_ = false;
         putBack(found_);
-        // The exclusive flag belongs to the tty, not to this descriptor: leave it as
-        // found for the next program.
+        // The exclusive flag belongs to the tty, not to this descriptor, and opening set
+        // it: clear it, or the next program could not open the port.
         ioctl(fd_, TIOCNXCL);
         const int result = ::close(fd_) == 0 ? 0 : errno;
         fd_ = -1;

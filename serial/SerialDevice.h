@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-// The operating-system side of a serial port, one call per step of opening, using
-// and closing it. Every call returns 0 or an errno value, so the serial component
-// decides what is an error; tests swap in a fake to reach refusals a tty cannot
-// produce on demand.
+// The operating-system side of a serial port, one call for each thing done in
+// opening, using and closing it. Every call returns 0 or an errno value, so the
+// serial component decides what is an error; tests swap in a fake to reach refusals
+// a tty cannot produce on demand.
 class SerialDevice
 {
 public:

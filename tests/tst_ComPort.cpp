@@ -258,7 +258,7 @@ private slots:
 
     void refusalsOnOpening_data()
     {
-        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("closedAgain");
@@ -301,7 +301,7 @@ private slots:
 
     void refusalsOnOpening()
     {
-        QFETCH(QString, step);
+        QFETCH(QString, call);
         QFETCH(int, error);
         QFETCH(QString, message);
         QFETCH(bool, closedAgain);
@@ -310,7 +310,7 @@ private slots:
 
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
-        script->refuse[step.toStdString()] = error;
+        script->refuse[call.toStdString()] = error;
         TComPort port(nullptr, std::move(device));
         if (!terminal.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(terminal));

@@ -326,7 +326,7 @@ private slots:
 
     void aRefusalTakenInPartIsUndone_data()
     {
-        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("batch");
@@ -346,7 +346,7 @@ private slots:
     // be made to do on demand.
     void aRefusalTakenInPartIsUndone()
     {
-        QFETCH(QString, step);
+        QFETCH(QString, call);
         QFETCH(int, error);
         QFETCH(QString, message);
         QFETCH(bool, batch);
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(before.settings, kRunning);
 
         script->refusalsTakePart = true;
-        script->refuse[step.toStdString()] = error;
+        script->refuse[call.toStdString()] = error;
         QCOMPARE(errorOf([&] { choose(port, withRate(br38400), batch); }), message);
         QVERIFY(script->line == before);
         QCOMPARE(port.Settings(), kRunning);
