@@ -9,9 +9,9 @@
 #   run-in-guest.sh --check     # says what is missing, if anything, and exits 125 then
 #
 # The command runs as root in the guest, in the current directory, with a writable
-# tmpfs on /tmp. Its output is printed; the script exits with the command's status,
-# or 125 when the guest could not be run (kernel, busybox or qemu missing, no status
-# line before the timeout).
+# tmpfs on /run (TMPDIR=/run/tmp). Its output is printed; the script exits with the
+# command's status, or 125 when the guest could not be run (kernel, busybox or qemu
+# missing, no status line before the timeout).
 set -euo pipefail
 
 timeout_seconds=300
@@ -110,13 +110,16 @@ $bb mount -t devtmpfs devtmpfs /host/dev
 $bb mkdir -p /host/dev/pts
 $bb mount -t devpts -o gid=5,mode=620,ptmxmode=666 devpts /host/dev/pts
 $bb ln -sf pts/ptmx /host/dev/ptmx 2>/dev/null
-$bb mount -t tmpfs -o mode=1777 tmpfs /host/tmp
-$bb mkdir -p -m 0700 /host/tmp/runtime
-$bb cp /command /host/tmp/.guest-command
+# The place to write goes over /run, not /tmp: the tree under test may well live in
+# the host's /tmp (a CI clone), and a tmpfs there would hide it.
+$bb mount -t tmpfs -o mode=1777 tmpfs /host/run
+$bb mkdir -p -m 1777 /host/run/tmp
+$bb mkdir -p -m 0700 /host/run/tmp/runtime
+$bb cp /command /host/run/.guest-command
 # Without a clock source of its own the guest starts in 1970; some tools warn about it.
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/tmp TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 \
-  $bb chroot /host /bin/sh /tmp/.guest-command
+  HOME=/run/tmp TMPDIR=/run/tmp XDG_RUNTIME_DIR=/run/tmp/runtime LANG=C.UTF-8 \
+  $bb chroot /host /bin/sh /run/.guest-command
 echo "KESTRAFIN-GUEST-STATUS $?"
 $bb sync
 $bb poweroff -f

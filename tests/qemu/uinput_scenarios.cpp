@@ -7,6 +7,7 @@
 #include "keys/UinputKeySink.h"
 #include "support/StrictWarnings.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 #include <algorithm>
@@ -129,7 +130,7 @@ struct Program
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         if (asNobody) {
-            const QByteArray runtime = "/tmp/runtime-nobody";
+            const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/runtime-nobody";
             ::mkdir(runtime.constData(), 0700);
             QCOMPARE(::chown(runtime.constData(), kNobody, kNobody), 0);
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromLatin1(runtime));
