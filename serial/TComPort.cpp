@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "serial/TComPort.h"
 
+#include "serial/DeviceErrors.h"
 #include "serial/EComPort.h"
 #include "serial/PermissionHint.h"
 #include "serial/PortName.h"
@@ -11,27 +12,6 @@
 #include <cstring>
 
 namespace {
-
-// Errors a device that has been unplugged answers with; disconnecting from it must
-// still succeed or the user could never let go of it.
-bool deviceVanished(int error)
-{
-    return error == EIO || error == ENXIO || error == ENODEV;
-}
-
-// Answers of a device path that is coming back but not ready yet: the link or node
-// is not there, the driver is still binding, or udev has not yet given the node its
-// group.
-bool notBackYet(int error)
-{
-    return error == ENOENT || error == EACCES || deviceVanished(error);
-}
-
-// Another program (ModemManager probing a new port, say) holds the device for now.
-bool heldByAnother(int error)
-{
-    return error == EBUSY || error == EWOULDBLOCK;
-}
 
 QString systemError(const char* what, int error)
 {
@@ -307,56 +287,6 @@ void TComPort::loseLine(const QString& reason, bool vanished)
     }
     emit lineLost(openPath_, reason);
     emit samplingStopped();
-}
-
-bool TComPort::waitForReturn()
-{
-    // A pseudo-terminal never comes back: its number goes to the next terminal that
-    // is opened, whose owner's typing must not become pad input. A link to one is
-    // another matter: whoever makes the link again means it.
-    if (openPath_.startsWith(QLatin1String("/dev/pts/")))
-        return false;
-    // Let go of the old descriptor first: while it is held, a USB adapter plugged in
-    // again gets a new kernel name (ttyUSB1 for ttyUSB0).
-    device_->close();
-    released_ = true;
-    // No attempt before something changes: the node that just hung up may linger for a
-    // moment, and opening it would reach the device that is leaving.
-    return replug_.watch(openPath_) == 0;
-}
-
-void TComPort::stopWaiting()
-{
-    replug_.stop();
-    released_ = false;
-}
-
-void TComPort::retryOpen()
-{
-    for (;;) {
-        try {
-            open();
-            break;
-        } catch (const EComPort& error) {
-            const bool later = heldByAnother(error.winCode()) || notBackYet(error.winCode());
-            // The attempt may have opened and closed the node itself; that close is no
-            // change to answer, or a node that keeps refusing would be tried for ever.
-            if (later && replug_.settleAfterOwnAttempt())
-                continue;
-            if (later)
-                return; // the next change of the folder or the node tries again
-            replug_.stop();
-            qCWarning(lcSerial).noquote()
-                << QStringLiteral("%1: %2 on opening it again; no more pad input until you "
-                                  "reconnect")
-                       .arg(portNameForDisplay(openPath_), QString::fromStdString(error.what()));
-            return;
-        }
-    }
-    stopWaiting();
-    qCWarning(lcSerial).noquote()
-        << QStringLiteral("%1: back; pad input resumes").arg(portNameForDisplay(openPath_));
-    emit lineRestored(openPath_);
 }
 
 int TComPort::ReadStr(std::string& Str, int Count)
