@@ -124,8 +124,12 @@ std::string describe(const EvdevProbe::Event& event)
         std::string key = name ? name : "KEY_?";
         if (key.rfind("KEY_", 0) == 0)
             key.erase(0, 4);
-        return (event.value ? "+" : "-") + key;
+        key.insert(key.begin(), event.value ? '+' : '-');
+        return key;
     }
-    return "?" + std::to_string(event.type) + ":" + std::to_string(event.code) + ":" +
-           std::to_string(event.value);
+    std::string other = "?";
+    for (const int part : {int(event.type), int(event.code), int(event.value)})
+        other += std::to_string(part) + ':';
+    other.pop_back();
+    return other;
 }
