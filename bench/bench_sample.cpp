@@ -10,6 +10,7 @@
 #include "pad/SampleSource.h"
 #include "support/XvfbServer.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -78,4 +79,14 @@ BENCHMARK(BM_SampleThroughXTest)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The X sink follows layout changes on the event loop, which needs the application.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
