@@ -4,6 +4,7 @@
 #include "serial/ReplugWatch.h"
 #include "serial/TComPort.h"
 #include "support/FakeSerialDevice.h"
+#include "support/PortReceiver.h"
 #include "support/Pty.h"
 #include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
@@ -54,18 +55,16 @@ struct LinkFolder
     }
 };
 
-struct Receiver
+// Pulls the cable: the link (and its folder, with folderToo) goes and the device end
+// hangs up. The port says once that it waits.
+void pullOut(const LinkFolder& links, Pty& pty, bool folderToo = false)
 {
-    std::string bytes;
-    void attach(TComPort& port)
-    {
-        port.OnRxChar = [this, &port](QObject*, int count) {
-            std::string s;
-            port.ReadStr(s, count);
-            bytes += s;
-        };
-    }
-};
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(links.link() + ": the device went away (hang-up); waiting "
+                                                   "for it to come back"));
+    links.unplug(folderToo);
+    pty.unplug();
+}
 
 // Lets every notification already queued be handled.
 void settle()
@@ -248,11 +247,7 @@ private slots:
         pty->send("\xFE");
         QTRY_COMPARE(receiver.bytes, std::string("\xFE"));
 
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
-                                                       "for it to come back"));
-        links.unplug(folderToo);
-        pty->unplug();
+        pullOut(links, *pty, folderToo);
         QTRY_COMPARE(lost.size(), 1);
         QCOMPARE(stopped.size(), 1);
         QVERIFY(port.Connected());
@@ -294,11 +289,7 @@ private slots:
         QSignalSpy restored(&port, &TComPort::lineRestored);
         port.SetPort(links.link());
         port.SetConnected(true);
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
-                                                       "for it to come back"));
-        links.unplug(false);
-        pty->unplug();
+        pullOut(links, *pty);
         QTRY_COMPARE(lost.size(), 1);
 
         port.SetConnected(false);
@@ -328,11 +319,7 @@ private slots:
         QSignalSpy restored(&port, &TComPort::lineRestored);
         port.SetPort(links.link());
         port.SetConnected(true);
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
-                                                       "for it to come back"));
-        links.unplug(false);
-        pty->unplug();
+        pullOut(links, *pty);
         QTRY_COMPARE(lost.size(), 1);
 
         // As the setup dialog's "OK" would, with nothing open to apply them to.
@@ -364,11 +351,7 @@ private slots:
         QSignalSpy restored(&port, &TComPort::lineRestored);
         port.SetPort(links.link());
         port.SetConnected(true);
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
-                                                       "for it to come back"));
-        links.unplug(false);
-        pty->unplug();
+        pullOut(links, *pty);
         QTRY_COMPARE(lost.size(), 1);
 
         Pty again;
@@ -522,11 +505,7 @@ private slots:
         QTRY_COMPARE(keys.events.size(), std::size_t{8});
         QCOMPARE(keys.events.front(), std::string("+a"));
 
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(links.link() + ": the device went away (hang-up); waiting "
-                                                       "for it to come back"));
-        links.unplug(true);
-        pty->unplug();
+        pullOut(links, *pty, true);
         QTRY_COMPARE(keys.events.size(), std::size_t{9});
         QCOMPARE(keys.events.back(), std::string("-a"));
         QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
