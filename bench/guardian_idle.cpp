@@ -4,14 +4,12 @@
 // pseudo-terminal and nothing arriving. Prints figures; asserts nothing.
 //
 //   guardian_idle [--kestrafin PATH] [--seconds N]
+#include "ConnectedProgram.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
-#include "support/X11Probe.h"
-#include "support/XvfbServer.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -47,39 +45,17 @@ void row(const char* who, pid_t pid, double wakeupsPerSecond)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QString binary = QStringLiteral(KESTRAFIN_BINARY);
-    int seconds = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--kestrafin") == 0)
-            binary = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atoi(argv[i + 1]);
-    }
-    XvfbServer server;
+    const BenchOptions options = benchOptions(argc, argv, QStringLiteral(KESTRAFIN_BINARY), 5);
+    const int seconds = options.seconds;
+    Pty pty;
+    ConnectedProgram program;
     std::string why;
-    if (!server.start(why)) {
+    if (!program.start(options.kestrafin, pty.path(), why)) {
         std::fprintf(stderr, "guardian_idle: %s\n", why.c_str());
         return 1;
     }
-    X11Probe probe(server.display());
-    Pty pty;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(server.display()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    program.setProcessEnvironment(env);
-    program.start(binary, {"--port", pty.path()});
-    if (!program.waitForStarted()) {
-        std::fprintf(stderr, "guardian_idle: cannot start %s\n", qPrintable(binary));
-        return 1;
-    }
-    const auto pid = static_cast<pid_t>(program.processId());
-    while (!probe.findWindow("Kestrafin - by Orrendal"))
-        QThread::msleep(20);
-    QThread::msleep(300); // first paint
-    // The Conectar button, at the window's place on a 1024x768 screen.
-    probe.click((1024 - 362) / 2 + 16 + 37, (768 - 176) / 2 + 144 + 12);
-    QThread::msleep(1000); // settle
+    const pid_t pid = program.pid;
+    QThread::msleep(300); // settle
     const pid_t guardian = procfs::childNamed(pid, "kestrafin-keys");
     if (guardian <= 0) {
         std::fprintf(stderr, "guardian_idle: no guardian found\n");
@@ -99,7 +75,5 @@ int main(int argc, char* argv[])
                 "RssFile", "Pss", "Private", "VmPTE");
     row("program", pid, programRate);
     row("guardian", guardian, guardianRate);
-    program.terminate();
-    program.waitForFinished(5000);
     return 0;
 }

@@ -7,11 +7,10 @@
 // /dev/serial/by-id, on a private Xvfb. Prints figures; asserts nothing.
 //
 //   replugbench [--kestrafin PATH] [--seconds N]
+#include "ConnectedProgram.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
-#include "support/X11Probe.h"
-#include "support/XvfbServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,21 +63,8 @@ double msUntil(QProcess& program, QString& errors, const QString& text, const QE
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QString binary = QStringLiteral("kestrafin");
-    int seconds = 10;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--kestrafin") == 0)
-            binary = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atoi(argv[i + 1]);
-    }
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "replugbench: %s\n", why.c_str());
-        return 1;
-    }
-    X11Probe probe(server.display());
+    const BenchOptions options = benchOptions(argc, argv, QStringLiteral("kestrafin"), 10);
+    const int seconds = options.seconds;
     QTemporaryDir dir;
     const QString byId = dir.filePath(QStringLiteral("by-id"));
     const QString link = byId + QStringLiteral("/usb-Bench_Pad_0001-if00");
@@ -86,24 +72,15 @@ int main(int argc, char* argv[])
     auto pty = std::make_unique<Pty>();
     QFile::link(pty->path(), link);
 
-    QProcess program;
+    ConnectedProgram running;
+    QProcess& program = running.process;
     program.setReadChannel(QProcess::StandardError);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(server.display()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    program.setProcessEnvironment(env);
-    program.start(binary, {"--port", link});
-    if (!program.waitForStarted()) {
-        std::fprintf(stderr, "replugbench: cannot start %s\n", qPrintable(binary));
+    std::string why;
+    if (!running.start(options.kestrafin, link, why)) {
+        std::fprintf(stderr, "replugbench: %s\n", why.c_str());
         return 1;
     }
-    const auto pid = static_cast<pid_t>(program.processId());
-    while (!probe.findWindow("Kestrafin - by Orrendal"))
-        QThread::msleep(20);
-    QThread::msleep(300); // first paint
-    // The Conectar button, at the window's place on a 1024x768 screen.
-    probe.click((1024 - 362) / 2 + 16 + 37, (768 - 176) / 2 + 144 + 12);
-    QThread::msleep(700);
+    const pid_t pid = running.pid;
     // A press and its release, apart: one batch would apply only the press.
     pty->send("\xFE");
     QThread::msleep(100);
@@ -129,8 +106,6 @@ int main(int argc, char* argv[])
     QFile::link(again.path(), link);
     const double backMs =
         msUntil(program, errors, QStringLiteral("back; pad input resumes"), plugged);
-    program.terminate();
-    program.waitForFinished(5000);
 
     std::printf("\nreplug: %d s with the port open and idle, then %d s waiting for the "
                 "unplugged device\n",
