@@ -66,6 +66,24 @@ void pullOut(const LinkFolder& links, Pty& pty, bool folderToo = false)
     pty.unplug();
 }
 
+// A port on a pseudo-terminal behind a link, not yet connected, with spies on what
+// it reports.
+struct LinkedPort
+{
+    LinkFolder links;
+    std::unique_ptr<Pty> pty = std::make_unique<Pty>();
+    TComPort port;
+    QSignalSpy lost{&port, &TComPort::lineLost};
+    QSignalSpy stopped{&port, &TComPort::samplingStopped};
+    QSignalSpy restored{&port, &TComPort::lineRestored};
+
+    LinkedPort()
+    {
+        links.plug(pty->path());
+        port.SetPort(links.link());
+    }
+};
+
 // Lets every notification already queued be handled.
 void settle()
 {
@@ -280,14 +298,13 @@ private slots:
 
     void disconnectingWhileWaitingGivesUpTheWait()
     {
-        LinkFolder links;
-        auto pty = std::make_unique<Pty>();
-        links.plug(pty->path());
-        TComPort port;
-        QSignalSpy lost(&port, &TComPort::lineLost);
-        QSignalSpy stopped(&port, &TComPort::samplingStopped);
-        QSignalSpy restored(&port, &TComPort::lineRestored);
-        port.SetPort(links.link());
+        LinkedPort linked;
+        LinkFolder& links = linked.links;
+        std::unique_ptr<Pty>& pty = linked.pty;
+        TComPort& port = linked.port;
+        QSignalSpy& lost = linked.lost;
+        QSignalSpy& stopped = linked.stopped;
+        QSignalSpy& restored = linked.restored;
         port.SetConnected(true);
         pullOut(links, *pty);
         QTRY_COMPARE(lost.size(), 1);
@@ -311,13 +328,12 @@ private slots:
 
     void settingsChangedWhileWaitingApplyOnReturn()
     {
-        LinkFolder links;
-        auto pty = std::make_unique<Pty>();
-        links.plug(pty->path());
-        TComPort port;
-        QSignalSpy lost(&port, &TComPort::lineLost);
-        QSignalSpy restored(&port, &TComPort::lineRestored);
-        port.SetPort(links.link());
+        LinkedPort linked;
+        LinkFolder& links = linked.links;
+        std::unique_ptr<Pty>& pty = linked.pty;
+        TComPort& port = linked.port;
+        QSignalSpy& lost = linked.lost;
+        QSignalSpy& restored = linked.restored;
         port.SetConnected(true);
         pullOut(links, *pty);
         QTRY_COMPARE(lost.size(), 1);
@@ -341,15 +357,14 @@ private slots:
     // once that program lets go, and not tried again and again meanwhile.
     void aHeldDeviceIsTakenWhenItsHolderLetsGo()
     {
-        LinkFolder links;
-        auto pty = std::make_unique<Pty>();
-        links.plug(pty->path());
-        TComPort port;
+        LinkedPort linked;
+        LinkFolder& links = linked.links;
+        std::unique_ptr<Pty>& pty = linked.pty;
+        TComPort& port = linked.port;
         Receiver receiver;
         receiver.attach(port);
-        QSignalSpy lost(&port, &TComPort::lineLost);
-        QSignalSpy restored(&port, &TComPort::lineRestored);
-        port.SetPort(links.link());
+        QSignalSpy& lost = linked.lost;
+        QSignalSpy& restored = linked.restored;
         port.SetConnected(true);
         pullOut(links, *pty);
         QTRY_COMPARE(lost.size(), 1);
