@@ -50,10 +50,9 @@ TForm1::~TForm1()
 
 void TForm1::releaseKeys()
 {
+    // The picture keeps the last sample: it shows what the pad last said, and only the
+    // keys, which would otherwise repeat in someone else's window, must let go.
     keyboard_.releaseHeldKeys();
-    // The picture shows what the keys are: released, though the pad may be held.
-    for (const ButtonRow& row : kButtonMap)
-        setIndicatorColor(row.indicator, kReleasedColor);
 }
 
 void TForm1::placeAtDesktopCentre()

@@ -245,10 +245,9 @@ private slots:
         app.clickConect();
         QVERIFY(app.waitForCaption("Conectar"));
         QCOMPARE(app.probe->lettersDown(), std::string()); // disconnecting let go of A
-        QTRY_COMPARE(app.indicators(), QString());         // and the picture shows it
         pty.send(std::string(1, '\0'));
         QCOMPARE(keyText(app.keysWithin(300)), QString());
-        QCOMPARE(app.indicators(), QString());
+        QCOMPARE(app.indicators(), QStringLiteral("A")); // the picture keeps the last sample
 
         // Closed by the window manager while a button is held.
         QVERIFY(app.connectByClick());

@@ -390,15 +390,15 @@ private slots:
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
     }
 
-    // Whenever the program lets go of the keys on its own, the picture shows them released.
-    void thePictureFollowsTheKeys_data()
+    // Whenever sampling stops the keys are let go, but the picture keeps the last sample.
+    void stoppingReleasesTheKeysAndKeepsThePicture_data()
     {
         QTest::addColumn<bool>("hangUp"); // else the user disconnects
         QTest::newRow("disconnected") << false;
         QTest::newRow("the device went away") << true;
     }
 
-    void thePictureFollowsTheKeys()
+    void stoppingReleasesTheKeysAndKeepsThePicture()
     {
         QFETCH(bool, hangUp);
         RecordingKeyboard keys;
@@ -419,7 +419,7 @@ private slots:
         }
         QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
         for (const ButtonRow& row : kButtonMap)
-            QCOMPARE(form->indicator(row.indicator)->brushColor(), clRed);
+            QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
         if (hangUp)
             form->btConect->click();
     }
