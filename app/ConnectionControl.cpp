@@ -4,7 +4,7 @@
 #include "serial/EComPort.h"
 #include "serial/SerialPortList.h"
 #include "serial/TComPort.h"
-#include "serial/TComSetupFrm.h"
+#include "setup/TComSetupFrm.h"
 
 #include <QAbstractButton>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "serial/PortName.h"
 #include "serial/SerialPortList.h"
 #include "serial/TComPort.h"
-#include "serial/TComSetupFrm.h"
+#include "setup/TComSetupFrm.h"
 #include "support/FakeSerialDevice.h"
 #include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"

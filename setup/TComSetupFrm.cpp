@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "serial/TComSetupFrm.h"
+#include "setup/TComSetupFrm.h"
 
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
