@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
+#include "fixtures/serial/FakeSerialDevice.h"
 #include "keys/XTestKeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
-#include "support/FakeSerialDevice.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
 #include "support/XvfbServer.h"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/ConnectionControl.h"
 #include "app/Unit1.h"
+#include "fixtures/pad/RecordingKeyboard.h"
+#include "fixtures/serial/FakeSerialDevice.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/SerialPortList.h"
 #include "serial/TComPort.h"
 #include "setup/TComSetupFrm.h"
-#include "support/FakeSerialDevice.h"
-#include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/ErrorBoundary.h"
 #include "app/Unit1.h"
+#include "fixtures/pad/RecordingKeyboard.h"
+#include "fixtures/serial/FakeSerialDevice.h"
 #include "serial/TComPort.h"
-#include "support/FakeSerialDevice.h"
-#include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
 #include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"

@@ -4,11 +4,11 @@
 #include "pad/Keyboard.h"
 #include "pad/SampleHandler.h"
 #include "pad/SampleSource.h"
-#include "serial/EComPort.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -38,6 +38,12 @@ struct Timeline final : IndicatorPanel, KeySink
     Keyboard keyboard{this};
 };
 
+// Whatever the source throws passes through the handler untouched.
+struct ReadFailure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 struct ScriptedSource final : SampleSource
 {
     std::string bytes;
@@ -50,7 +56,7 @@ struct ScriptedSource final : SampleSource
         ++reads;
         lastCount = Count;
         if (fail)
-            throw EComPort("Unable to read from com port", 5);
+            throw ReadFailure("Unable to read from com port");
         Str = bytes.substr(0, static_cast<std::size_t>(Count));
         bytes.erase(0, Str.size());
         return static_cast<int>(Str.size());
@@ -190,7 +196,7 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.fail = true;
-        QVERIFY_THROWS_EXCEPTION(EComPort,
+        QVERIFY_THROWS_EXCEPTION(ReadFailure,
                                  handleReceivedBytes(source, 1, timeline, timeline.keyboard));
         QVERIFY(timeline.log.isEmpty());
     }

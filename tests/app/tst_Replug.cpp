@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
+#include "fixtures/pad/RecordingKeyboard.h"
+#include "fixtures/serial/FakeSerialDevice.h"
+#include "fixtures/serial/PortReceiver.h"
 #include "serial/CustomBaudRate.h"
 #include "serial/ReplugWatch.h"
 #include "serial/TComPort.h"
-#include "support/FakeSerialDevice.h"
-#include "support/PortReceiver.h"
 #include "support/Pty.h"
-#include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
 
 #include <QDir>

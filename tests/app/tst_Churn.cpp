@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
+#include "fixtures/pad/RecordingKeyboard.h"
 #include "serial/TComPort.h"
 #include "support/Pty.h"
-#include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
 
 #include <QDir>

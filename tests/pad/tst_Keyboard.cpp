@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "fixtures/pad/RecordingKeyboard.h"
 #include "pad/ButtonMap.h"
-#include "support/RecordingKeyboard.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
