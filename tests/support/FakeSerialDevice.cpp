@@ -135,14 +135,6 @@ int FakeSerialDevice::purge()
     return 0;
 }
 
-int FakeSerialDevice::bytesQueued(int& count)
-{
-    std::lock_guard<std::mutex> lock(script_->mutex);
-    count = static_cast<int>(script_->queued.size());
-    const auto it = script_->refuse.find("bytesQueued");
-    return it == script_->refuse.end() ? 0 : it->second;
-}
-
 long FakeSerialDevice::read(char* buffer, std::size_t size)
 {
     std::lock_guard<std::mutex> lock(script_->mutex);

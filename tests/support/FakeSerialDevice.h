@@ -62,7 +62,6 @@ public:
     int setModemLines(bool dtr, bool rts) override;
     int discardInput() override;
     int purge() override;
-    int bytesQueued(int& count) override;
     long read(char* buffer, std::size_t size) override;
     int waitHandle() const override;
     int close() override;
