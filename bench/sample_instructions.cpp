@@ -32,6 +32,7 @@ struct CountingSink final : KeySink
         ++events;
         next->sendKey(virtualKey, down);
     }
+    void flush() override { next->flush(); }
 };
 
 } // namespace
