@@ -17,16 +17,18 @@ BenchOptions benchOptions(int argc, char* argv[], const QString& kestrafin, int 
     return options;
 }
 
-bool ConnectedProgram::start(const QString& kestrafin, const QString& port, std::string& error)
+bool ConnectedProgram::start(const QString& kestrafin, const QString& port, std::string& error,
+                             const std::string& display)
 {
-    if (!server_.start(error))
+    if (display.empty() && !server_.start(error))
         return false;
-    probe_ = std::make_unique<X11Probe>(server_.display());
+    const std::string on = display.empty() ? server_.display() : display;
+    probe_ = std::make_unique<X11Probe>(on);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(server_.display()));
+    env.insert("DISPLAY", QString::fromStdString(on));
     env.insert("QT_QPA_PLATFORM", "xcb");
     process.setProcessEnvironment(env);
-    process.start(kestrafin, {"--port", port});
+    process.start(kestrafin, {"--port", port, "--connect"});
     if (!process.waitForStarted()) {
         error = "cannot start " + kestrafin.toStdString();
         return false;
@@ -34,10 +36,7 @@ bool ConnectedProgram::start(const QString& kestrafin, const QString& port, std:
     pid = static_cast<pid_t>(process.processId());
     while (!probe_->findWindow("Kestrafin - by Orrendal"))
         QThread::msleep(20);
-    QThread::msleep(300); // first paint
-    // The Conectar button, at the window's place on a 1024x768 screen.
-    probe_->click((1024 - 362) / 2 + 16 + 37, (768 - 176) / 2 + 144 + 12);
-    QThread::msleep(700);
+    QThread::msleep(700); // first paint, and the port opened
     return true;
 }
 

@@ -11,7 +11,8 @@
 #include <sys/types.h>
 
 // What the benchmarks that watch kestrafin from outside share: their two options,
-// and the program started on a private Xvfb with "Conectar" clicked.
+// and the program started connected (--connect), on a private Xvfb or on the
+// benchmark's own.
 struct BenchOptions
 {
     QString kestrafin;
@@ -23,8 +24,10 @@ BenchOptions benchOptions(int argc, char* argv[], const QString& kestrafin, int 
 class ConnectedProgram
 {
 public:
-    // Starts kestrafin on port and connects it; false with error filled on failure.
-    bool start(const QString& kestrafin, const QString& port, std::string& error);
+    // Starts kestrafin on port and connects it, on display or else on an X server of
+    // its own; false with error filled on failure.
+    bool start(const QString& kestrafin, const QString& port, std::string& error,
+               const std::string& display = {});
     ~ConnectedProgram();
 
     QProcess process;

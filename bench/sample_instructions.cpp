@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One pad sample along the program's whole road, for counting instructions under
 // callgrind: the port's wake-up, the read, the decoding, eight key events through
-// XTest into a private X server and the repaint of the one shape that changed.
+// XTest into a private X server and the repaint of the shapes that changed: one, or
+// with --changes 8 all eight.
 // Instruction counts do not move with the machine's noise, so two builds can be
 // compared on any machine. Run through scripts/bench.sh, which divides the count by
 // the samples this prints.
@@ -31,6 +32,7 @@ struct CountingSink final : KeySink
         ++events;
         next->sendKey(virtualKey, down);
     }
+    void flush() override { next->flush(); }
 };
 
 } // namespace
@@ -38,16 +40,21 @@ struct CountingSink final : KeySink
 int main(int argc, char* argv[])
 {
     int samples = 200;
+    int changes = 1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::printf("usage: valgrind --tool=callgrind --instr-atstart=no %s [--samples N]\n"
-                        "Applies N samples (default 200) and prints how many it applied; the\n"
-                        "instructions are counted only while a sample travels.\n",
+                        "          [--changes 1|8]\n"
+                        "Applies N samples (default 200), each changing one indicator or all\n"
+                        "eight, and prints how many it applied; the instructions are counted\n"
+                        "only while a sample travels.\n",
                         argv[0]);
             return 0;
         }
         if (!std::strcmp(argv[i], "--samples") && i + 1 < argc)
             samples = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--changes") && i + 1 < argc)
+            changes = std::atoi(argv[++i]) == 8 ? 8 : 1;
     }
     XvfbServer server;
     std::string why;
@@ -75,17 +82,22 @@ int main(int argc, char* argv[])
 
     int applied = 0;
     for (int i = 0; i < samples + 10; ++i) {
-        pty.send(i % 2 ? "\xFF" : "\xFE"); // A changes every time: one shape repaints
+        // A changes every time, or every button does.
+        const char* pressed = changes == 8 ? "\x00" : "\xFE";
+        pty.send(std::string(1, i % 2 ? '\xFF' : *pressed));
         // Longer than a frame, so the repaint is not deferred, and the byte has crossed
         // the pseudo-terminal before anything is counted.
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         const long keysBefore = counting.events;
-        const int paintsBefore = form.A->paintCount();
+        const int paintsBefore = form.A->paintCount() + form.B->paintCount();
         const bool counted = i >= 10; // the first ones warm caches and look-ups
         if (counted)
             CALLGRIND_START_INSTRUMENTATION;
-        while (counting.events < keysBefore + 8 || form.A->paintCount() == paintsBefore)
-            QCoreApplication::processEvents();
+        const int paintsAfter = paintsBefore + (changes == 8 ? 2 : 1);
+        while (counting.events < keysBefore + 8 ||
+               form.A->paintCount() + form.B->paintCount() < paintsAfter)
+            // Blocks rather than spins while a paced frame waits for its time.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (counted) {
             CALLGRIND_STOP_INSTRUMENTATION;
             ++applied;
@@ -93,5 +105,6 @@ int main(int argc, char* argv[])
     }
     form.btConectClick();
     std::printf("samples %d\n", applied);
+    std::printf("changes %d\n", changes);
     return 0;
 }

@@ -55,6 +55,7 @@ XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian)
 
 XTestKeySink::~XTestKeySink()
 {
+    flush();
     layoutWatch_.reset();
     XCloseDisplay(display_);
 }
@@ -105,15 +106,37 @@ void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
     const unsigned keycode = pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
     pressedAt_[index] = down ? static_cast<unsigned char>(keycode) : 0;
     // Marked before the key-down and cleared after the key-up is on its way: dying in
-    // between leaves the guardian a superfluous release, never a missing one.
-    if (guardian_ && down)
-        guardian_->markDown(keycode);
+    // between leaves the guardian a superfluous release, never a missing one. A key
+    // going down again after a queued release sends that release first, so that its
+    // late clearing cannot undo this marking.
+    if (down) {
+        for (std::size_t i = 0; i < queuedUpCount_; ++i) {
+            if (queuedUps_[i] == keycode) {
+                flush();
+                break;
+            }
+        }
+        if (guardian_)
+            guardian_->markDown(keycode);
+    }
     // Sent through XCB: XFlush would also try to read the socket twice and poll it
     // once for every key. XCB takes the socket back from Xlib first, flushing what
     // Xlib holds, so requests stay in order.
     xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
                         static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (!down) {
+        if (queuedUpCount_ == queuedUps_.size())
+            flush();
+        queuedUps_[queuedUpCount_++] = static_cast<unsigned char>(keycode);
+    }
+}
+
+void XTestKeySink::flush()
+{
     xcb_flush(connection_);
-    if (guardian_ && !down)
-        guardian_->markUp(keycode);
+    if (guardian_) {
+        for (std::size_t i = 0; i < queuedUpCount_; ++i)
+            guardian_->markUp(queuedUps_[i]);
+    }
+    queuedUpCount_ = 0;
 }

@@ -31,7 +31,9 @@ public:
     XTestKeySink(const XTestKeySink&) = delete;
     XTestKeySink& operator=(const XTestKeySink&) = delete;
 
+    // Queues the key event; flush sends it.
     void sendKey(std::uint8_t virtualKey, bool down) override;
+    void flush() override;
 
     // Reads what the server has sent (a changed layout) without blocking; the event
     // loop calls it when the connection turns readable.
@@ -50,4 +52,7 @@ private:
     std::array<unsigned char, 26> pressedAt_{}; // the keycode a held letter went down on
     std::unique_ptr<QSocketNotifier> layoutWatch_;
     KeyGuardian* guardian_;
+    // Keys released in the queue: the guardian forgets them only once they are sent.
+    std::array<unsigned char, 16> queuedUps_{};
+    std::size_t queuedUpCount_ = 0;
 };

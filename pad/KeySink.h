@@ -12,4 +12,8 @@ public:
     // virtualKey is one of the button map's letter codes (upper-case ASCII, 'A'..'Z');
     // the keyboard layer never passes anything else.
     virtual void sendKey(std::uint8_t virtualKey, bool down) = 0;
+    // Sends what sendKey has queued. A sink may hold one sample's key events and send
+    // them together here; the keyboard calls it after a sample's last key and after
+    // releasing held keys.
+    virtual void flush() {}
 };

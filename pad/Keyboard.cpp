@@ -41,4 +41,11 @@ void Keyboard::releaseHeldKeys()
         if (held_ & (1u << i))
             keybd_event(kButtonMap[i].virtualKey, 0, KEYEVENTF_KEYUP, 0);
     }
+    flush();
+}
+
+void Keyboard::flush()
+{
+    if (sink_)
+        sink_->flush();
 }

@@ -34,6 +34,8 @@ public:
     void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
 
     void releaseHeldKeys();
+    // Sends the key events handed to the sink so far.
+    void flush();
 
     // Bit i set: the i-th key of the button map is held down.
     std::uint8_t heldKeys() const { return held_; }

@@ -25,4 +25,7 @@ void applySample(unsigned char sample, IndicatorPanel& panel, Keyboard& keyboard
             keyboard.keybd_event(row.virtualKey, 0, KEYEVENTF_KEYUP, 0);
         }
     }
+    // The eight go out together: the X server reads them in one go, and the first key
+    // reaches the focused program sooner than when each wakes the server alone.
+    keyboard.flush();
 }

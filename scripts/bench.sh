@@ -17,13 +17,18 @@ build/release/bench/bench_sample
 if ! command -v valgrind >/dev/null; then
   echo "instructions per sample: skipped (install valgrind)"
 else
-  callgrind_out=$(mktemp)
-  applied=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$callgrind_out" \
-    build/release/bench/sample_instructions 2>/dev/null | sed -n 's/^samples //p')
-  total=$(sed -n 's/^totals: //p' "$callgrind_out")
-  rm -f "$callgrind_out"
-  echo "instructions per sample (callgrind, $applied samples): $((total / applied))"
+  for changes in 1 8; do
+    callgrind_out=$(mktemp)
+    applied=$(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$callgrind_out" \
+      build/release/bench/sample_instructions --changes "$changes" 2>/dev/null |
+      sed -n 's/^samples //p')
+    total=$(sed -n 's/^totals: //p' "$callgrind_out")
+    rm -f "$callgrind_out"
+    echo "instructions per sample changing $changes indicator(s) (callgrind, $applied samples):" \
+      "$((total / applied))"
+  done
 fi
+build/release/bench/frame_times
 build/release/bench/guardian_idle --kestrafin build/release/kestrafin
 build/release/bench/padbench --kestrafin build/release/kestrafin \
   --baseline bench/baseline_pad.py --bare build/release/bench/bare_window \

@@ -126,12 +126,6 @@ public:
 
     int purge() override { return tcflush(fd_, TCIOFLUSH) == 0 ? 0 : errno; }
 
-    int bytesQueued(int& count) override
-    {
-        count = 0;
-        return ioctl(fd_, FIONREAD, &count) == 0 ? 0 : errno;
-    }
-
     long read(char* buffer, std::size_t size) override
     {
         const ssize_t n = ::read(fd_, buffer, size);

@@ -41,11 +41,10 @@ public:
     virtual int discardInput() = 0;
     // Abandons everything queued in both directions.
     virtual int purge() = 0;
-    virtual int bytesQueued(int& count) = 0;
     // Returns the number of bytes read (0 when none are queued) or -errno.
     virtual long read(char* buffer, std::size_t size) = 0;
-    // A descriptor that polls readable when bytes arrive and reports hang-up when the
-    // device goes away.
+    // A descriptor that polls readable while bytes are queued and reports hang-up when
+    // the device goes away.
     virtual int waitHandle() const = 0;
     // Puts back the terminal state and serial flags found on opening, then closes; a
     // device that went away is closed all the same.

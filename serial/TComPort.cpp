@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -17,6 +18,14 @@ QString systemError(const char* what, int error)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
                                         QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Asked only when a wake-up brought no bytes: a hung-up line keeps the descriptor
+// readable, with nothing or an error to read.
+bool hungUp(int fd)
+{
+    pollfd line{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
 }
 
 } // namespace
@@ -207,12 +216,11 @@ void TComPort::close()
     }
     // Bytes that were already waiting when the user asked to disconnect are applied
     // before they are discarded.
-    if (notifier_ && watch_.take().received) {
-        int count = 0;
+    if (notifier_ && takeArrivals() > 0) {
         std::string ignored;
-        if (device_->bytesQueued(count) == 0 && count > 0)
-            deliver(count, ignored);
+        deliver(static_cast<int>(received_.size()), ignored);
     }
+    received_.clear();
     if (const int error = device_->purge()) {
         if (!lost_ && !deviceVanished(error))
             throw EComPort("PurgeComm function failed", error);
@@ -226,34 +234,53 @@ void TComPort::close()
 
 void TComPort::startWatching()
 {
-    if (const int error = watch_.watch(device_->waitHandle()))
-        throw EComPort("Unable to watch the com port", error);
-    notifier_ = std::make_unique<QSocketNotifier>(watch_.handle(), QSocketNotifier::Read);
+    received_.clear();
+    received_.reserve(static_cast<std::size_t>(kInputQueueSize));
+    // Watched directly: each wake-up reads what is there, so the descriptor turns
+    // quiet again without a second call to ask what happened.
+    notifier_ = std::make_unique<QSocketNotifier>(device_->waitHandle(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TComPort::onLineEvent);
 }
 
 void TComPort::stopWatching()
 {
     notifier_.reset();
-    watch_.stop();
+}
+
+long TComPort::takeArrivals()
+{
+    const auto capacity = static_cast<std::size_t>(kInputQueueSize);
+    const std::size_t held = received_.size();
+    const std::size_t room = held < capacity ? capacity - held : 0;
+    if (room == 0) {
+        // A full queue drops what comes on, as a driver's does, so the line goes quiet.
+        char overflow[256];
+        return device_->read(overflow, sizeof overflow);
+    }
+    received_.resize(held + room);
+    const long n = device_->read(received_.data() + held, room);
+    received_.resize(held + static_cast<std::size_t>(n > 0 ? n : 0));
+    return n;
 }
 
 void TComPort::onLineEvent()
 {
-    const LineWatch::Events events = watch_.take();
-    if (events.received) {
-        int count = 0;
-        const int error = device_->bytesQueued(count);
-        if (error != 0 && !events.hungUp)
-            return loseLine(systemError("the device stopped answering", error),
-                            deviceVanished(error));
+    const long arrived = takeArrivals();
+    if (arrived > 0) {
         std::string failure;
-        // A read that failed as the device hung up is the device going, not the handler.
-        if (error == 0 && count > 0 && !deliver(count, failure))
-            return loseLine(QString::fromStdString(failure), events.hungUp);
+        if (!deliver(static_cast<int>(received_.size()), failure))
+            loseLine(QString::fromStdString(failure), false);
+        return;
     }
-    if (events.hungUp && notifier_)
-        loseLine(QStringLiteral("the device went away (hang-up)"), true);
+    if (!notifier_)
+        return;
+    // Nothing to read from a readable line: it hung up, or it failed.
+    if (hungUp(device_->waitHandle()))
+        return loseLine(QStringLiteral("the device went away (hang-up)"), true);
+    if (arrived < 0) {
+        const int error = static_cast<int>(-arrived);
+        loseLine(systemError("the device stopped answering", error), deviceVanished(error));
+    }
 }
 
 bool TComPort::deliver(int count, std::string& error)
@@ -294,12 +321,19 @@ int TComPort::ReadStr(std::string& Str, int Count)
     Str.clear();
     if (Count <= 0)
         return 0;
-    Str.resize(static_cast<std::size_t>(Count));
-    const long n = device_->read(Str.data(), Str.size());
+    const auto wanted = static_cast<std::size_t>(Count);
+    const std::size_t fromQueue = std::min(wanted, received_.size());
+    Str.assign(received_, 0, fromQueue);
+    received_.erase(0, fromQueue);
+    if (fromQueue == wanted)
+        return static_cast<int>(fromQueue);
+    // Asked for more than the batch held: what the device has by now, without waiting.
+    Str.resize(wanted);
+    const long n = device_->read(Str.data() + fromQueue, wanted - fromQueue);
     if (n < 0) {
         Str.clear();
         throw EComPort("Unable to read from com port", static_cast<int>(-n));
     }
-    Str.resize(static_cast<std::size_t>(n));
-    return static_cast<int>(n);
+    Str.resize(fromQueue + static_cast<std::size_t>(n));
+    return static_cast<int>(Str.size());
 }

@@ -3,7 +3,6 @@
 
 #include "pad/SampleSource.h"
 #include "serial/LineSettings.h"
-#include "serial/LineWatch.h"
 #include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
 
@@ -85,6 +84,9 @@ private:
     void startWatching();
     void stopWatching();
     void onLineEvent();
+    // Moves what the device holds into the receive queue, in one read; the number of
+    // bytes that arrived, or -errno.
+    long takeArrivals();
     // Runs the receive handler for count queued bytes; false when it failed.
     bool deliver(int count, std::string& error);
     // vanished: the device went away, rather than a handler or a read failing.
@@ -105,7 +107,10 @@ private:
     bool portChangedInUpdate_ = false;
 
     bool lost_ = false; // samples stopped on their own since the port opened
-    LineWatch watch_;
+    // Bytes read from the device and not yet taken by the handler. A wake-up reads the
+    // device once into it: the batch's count is its size, and what the handler leaves
+    // stays for the next event, which only new bytes raise.
+    std::string received_;
     std::unique_ptr<QSocketNotifier> notifier_;
     // The vanished device's descriptor is closed, so that the kernel can give the
     // device its old name again, and the port waits for the path to come back.

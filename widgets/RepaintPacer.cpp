@@ -1,29 +1,47 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/RepaintPacer.h"
 
+#include <QEvent>
 #include <QWidget>
 
 RepaintPacer::RepaintPacer(QObject* window) : QObject(window)
 {
+    window->installEventFilter(this);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &RepaintPacer::flush);
 }
 
+RepaintPacer* RepaintPacer::of(QWidget* window)
+{
+    auto* pacer = window->findChild<RepaintPacer*>(QString(), Qt::FindDirectChildrenOnly);
+    return pacer ? pacer : new RepaintPacer(window);
+}
+
 void RepaintPacer::update(QWidget* widget)
 {
-    QWidget* window = widget->window();
-    auto* pacer = window->findChild<RepaintPacer*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!pacer)
-        pacer = new RepaintPacer(window);
-    pacer->request(widget);
+    of(widget->window())->request(widget);
+}
+
+bool RepaintPacer::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest)
+        frameOpen_ = false;
+    return false;
 }
 
 void RepaintPacer::request(QWidget* widget)
 {
+    // A frame asked for and not painted yet takes every change that comes before it:
+    // the eight colours of one sample show together.
+    if (frameOpen_) {
+        widget->update();
+        return;
+    }
     if (!timer_.isActive() && (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs)) {
         widget->update();
         sinceFlush_.restart();
+        frameOpen_ = true;
         return;
     }
     if (!pending_.contains(widget))
@@ -40,4 +58,5 @@ void RepaintPacer::flush()
     }
     pending_.clear();
     sinceFlush_.restart();
+    frameOpen_ = true;
 }

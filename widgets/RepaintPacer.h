@@ -20,15 +20,24 @@ class RepaintPacer : public QObject
 public:
     static constexpr int kFrameMs = 16;
 
+    // The pacer of window, made on first use. Widgets that change often keep it
+    // rather than ask for it on every change.
+    static RepaintPacer* of(QWidget* window);
     // Marks widget for repainting through the pacer of its window.
     static void update(QWidget* widget);
 
+    // Marks widget, which lies in this pacer's window, for repainting.
+    void request(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit RepaintPacer(QObject* window);
-    void request(QWidget* widget);
     void flush();
 
     QList<QPointer<QWidget>> pending_;
     QElapsedTimer sinceFlush_;
     QTimer timer_;
+    bool frameOpen_ = false;
 };

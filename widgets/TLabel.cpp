@@ -2,6 +2,7 @@
 #include "widgets/TLabel.h"
 
 #include "widgets/QtColor.h"
+#include "widgets/TShape.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -12,17 +13,51 @@ TLabel::TLabel(QWidget* parent) : QWidget(parent)
     text_.setPerformanceHint(QStaticText::AggressiveCaching);
 }
 
+TLabel::~TLabel()
+{
+    if (TShape* shape = backdrop_) {
+        backdrop_ = nullptr;
+        shape->captionChanged();
+    }
+}
+
 void TLabel::setText(const QString& text)
 {
     text_.setText(text);
     laidOut_ = false;
-    update();
+    changed();
 }
 
 void TLabel::setTextColor(TColor color)
 {
     color_ = color;
+    changed();
+}
+
+void TLabel::changed()
+{
+    // The shape hands the caption back, repaints, and takes it again as it is now.
+    if (TShape* shape = backdrop_)
+        shape->captionChanged();
     update();
+}
+
+void TLabel::moveEvent(QMoveEvent*)
+{
+    if (TShape* shape = backdrop_)
+        shape->captionChanged();
+}
+
+void TLabel::resizeEvent(QResizeEvent*)
+{
+    if (TShape* shape = backdrop_)
+        shape->captionChanged();
+}
+
+void TLabel::hideEvent(QHideEvent*)
+{
+    if (TShape* shape = backdrop_)
+        shape->captionChanged();
 }
 
 void TLabel::setFontFamily(const QString& family)
@@ -48,12 +83,23 @@ void TLabel::setFontBold(bool bold)
 
 void TLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         laidOut_ = false;
+        if (TShape* shape = backdrop_)
+            shape->captionChanged();
+    }
     QWidget::changeEvent(event);
 }
 
 void TLabel::paintEvent(QPaintEvent*)
+{
+    if (backdrop_)
+        return;
+    QPainter painter(this);
+    drawCaption(painter);
+}
+
+void TLabel::drawCaption(QPainter& painter)
 {
     // Laid out at the first paint rather than when the font is set, so that loading
     // fonts does not hold up the window's first showing.
@@ -61,7 +107,6 @@ void TLabel::paintEvent(QPaintEvent*)
         text_.prepare(QTransform(), font());
         laidOut_ = true;
     }
-    QPainter painter(this);
     painter.setFont(font());
     painter.setPen(toQColor(color_));
     // Centred across the control, as the caption sits over the middle of its shape.

@@ -3,12 +3,17 @@
 
 #include "pad/Color.h"
 
+#include <QPointer>
 #include <QStaticText>
 #include <QWidget>
 
+class QPainter;
+class TShape;
+
 // A caption drawn over the pad picture with a transparent background. The text is
-// laid out once: it is repainted whenever the shape beneath it changes colour, which
-// under a streaming pad is many times a second.
+// laid out once. A caption that lies wholly on a shape is drawn by that shape, into
+// the looks it keeps, so a change of the shape's colour, which under a streaming pad
+// comes many times a second, repaints no caption.
 class TLabel : public QWidget
 {
     Q_OBJECT
@@ -20,6 +25,7 @@ class TLabel : public QWidget
 
 public:
     explicit TLabel(QWidget* parent = nullptr);
+    ~TLabel() override;
 
     QString text() const { return text_.text(); }
     void setText(const QString& text);
@@ -34,11 +40,24 @@ public:
     bool fontBold() const { return font().bold(); }
     void setFontBold(bool bold);
 
+    // Draws the caption with painter's origin at the caption's top-left corner.
+    void drawCaption(QPainter& painter);
+    // The shape that draws this caption, or nullptr when it paints itself.
+    void setBackdrop(TShape* shape) { backdrop_ = shape; }
+    TShape* backdrop() const { return backdrop_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // What the caption shows changed: the shape drawing it has to draw it anew.
+    void changed();
+
+    QPointer<TShape> backdrop_;
     QStaticText text_;
     bool laidOut_ = false;
     TColor color_ = 0;

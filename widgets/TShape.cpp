@@ -5,7 +5,9 @@
 #include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"
 #include "widgets/RepaintPacer.h"
+#include "widgets/TLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 
 TShape::TShape(QWidget* parent) : QWidget(parent)
@@ -13,12 +15,21 @@ TShape::TShape(QWidget* parent) : QWidget(parent)
     IndicatorAccessible::install();
 }
 
+TShape::~TShape()
+{
+    // Going away repaints the area it covered, captions included.
+    for (const QPointer<TLabel>& caption : std::as_const(captions_)) {
+        if (caption)
+            caption->setBackdrop(nullptr);
+    }
+}
+
 void TShape::setShape(ShapeType shape)
 {
     if (shape == shape_)
         return;
     shape_ = shape;
-    looks_ = {};
+    dropLooks();
     update();
 }
 
@@ -28,14 +39,96 @@ void TShape::setBrushColor(TColor color)
         return;
     const bool wasPressed = brush_ == kPressedColor;
     brush_ = color;
-    RepaintPacer::update(this);
+    QWidget* window = this->window();
+    if (!pacer_ || pacer_->parent() != window)
+        pacer_ = RepaintPacer::of(window);
+    pacer_->request(this);
     if (wasPressed != (color == kPressedColor))
         IndicatorAccessible::notifyPressedChanged(this);
 }
 
+void TShape::captionChanged()
+{
+    dropLooks();
+    update();
+}
+
 void TShape::resizeEvent(QResizeEvent*)
 {
+    dropLooks();
+}
+
+void TShape::moveEvent(QMoveEvent*)
+{
+    // Other captions may lie on it now, and the background around it may differ.
+    dropLooks();
+}
+
+void TShape::hideEvent(QHideEvent*)
+{
+    // Hidden, it paints nothing: its captions paint themselves again.
+    dropLooks();
+}
+
+void TShape::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ParentChange)
+        dropLooks();
+    QWidget::changeEvent(event);
+}
+
+void TShape::dropLooks()
+{
     looks_ = {};
+    for (const QPointer<TLabel>& caption : std::as_const(captions_)) {
+        if (caption) {
+            caption->setBackdrop(nullptr);
+            caption->update();
+        }
+    }
+    captions_.clear();
+}
+
+void TShape::takeCaptions()
+{
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    // Only captions stacked above the shape and wholly on it: one that reaches past
+    // its edge still has to paint the rest itself.
+    bool above = false;
+    for (QObject* child : parent->children()) {
+        if (child == this) {
+            above = true;
+            continue;
+        }
+        auto* caption = qobject_cast<TLabel*>(child);
+        if (!above || !caption || !caption->isVisibleTo(parent) ||
+            !geometry().contains(caption->geometry()))
+            continue;
+        caption->setBackdrop(this);
+        captions_.append(caption);
+    }
+}
+
+bool TShape::paintBackground(QPainter& painter) const
+{
+    // Only a background the window fills with one brush can be drawn in advance; any
+    // other is left to the window beneath a see-through look.
+    const QWidget* parent = parentWidget();
+    if (!parent || !(parent->autoFillBackground() || parent->isWindow()) ||
+        parent->testAttribute(Qt::WA_NoSystemBackground) ||
+        parent->testAttribute(Qt::WA_TranslucentBackground) ||
+        parent->testAttribute(Qt::WA_StyleSheet))
+        return false;
+    const QBrush brush = parent->palette().brush(parent->backgroundRole());
+    if (!brush.isOpaque())
+        return false;
+    painter.setBrushOrigin(-pos());
+    painter.fillRect(rect(), brush);
+    painter.setBrushOrigin(0, 0);
+    return true;
 }
 
 const QPixmap& TShape::look(TColor color)
@@ -45,6 +138,9 @@ const QPixmap& TShape::look(TColor color)
         if (!l.pixmap.isNull() && l.color == color && l.pixmap.devicePixelRatio() == ratio)
             return l.pixmap;
     }
+    // The first look since the captions were handed back takes them again.
+    if (captions_.isEmpty() && looks_[0].pixmap.isNull() && looks_[1].pixmap.isNull())
+        takeCaptions();
     newestLook_ = (newestLook_ + 1) % looks_.size();
     Look& fresh = looks_[newestLook_];
     fresh.color = color;
@@ -52,7 +148,17 @@ const QPixmap& TShape::look(TColor color)
     fresh.pixmap.setDevicePixelRatio(ratio);
     fresh.pixmap.fill(Qt::transparent);
     QPainter painter(&fresh.pixmap);
+    const bool opaque = paintBackground(painter);
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     drawShape(painter, color);
+    for (const QPointer<TLabel>& caption : std::as_const(captions_)) {
+        if (!caption)
+            continue;
+        painter.save();
+        painter.translate(caption->pos() - pos());
+        caption->drawCaption(painter);
+        painter.restore();
+    }
     return fresh.pixmap;
 }
 

@@ -7,6 +7,7 @@
 #include "support/StrictWarnings.h"
 #include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"
+#include "widgets/TLabel.h"
 
 #include <QAccessible>
 #include <QMessageBox>
@@ -321,6 +322,83 @@ private slots:
                                 .arg(changes)));
         QImage shown = form->grab().toImage();
         QCOMPARE(shown.pixelColor(326, 54), toQColor(clGreen));
+    }
+
+    // The screen is built from partial repaints of kept looks; whatever changed on the
+    // way, it must hold what a window painted whole in the same state shows.
+    void theScreenShowsWhatAWholePaintShows_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("one indicator") << 0;
+        QTest::newRow("all eight, twice") << 1;
+        QTest::newRow("a caption's text") << 2;
+        QTest::newRow("a caption moved off its shape") << 3;
+        QTest::newRow("a caption hidden") << 4;
+        QTest::newRow("a shape hidden") << 5;
+        QTest::newRow("a caption's colour") << 6;
+    }
+
+    void theScreenShowsWhatAWholePaintShows()
+    {
+        QFETCH(int, change);
+        auto apply = [&](TForm1& form) {
+            auto setAll = [&](TColor color) {
+                for (const ButtonRow& row : kButtonMap)
+                    form.indicator(row.indicator)->setBrushColor(color);
+            };
+            switch (change) {
+            case 0:
+                form.A->setBrushColor(clGreen);
+                break;
+            case 1:
+                setAll(clGreen);
+                setAll(clRed);
+                setAll(clGreen);
+                break;
+            case 2:
+                form.Label6->setText(QStringLiteral("X"));
+                break;
+            case 3:
+                form.Label6->move(200, 130);
+                break;
+            case 4:
+                form.Label6->hide();
+                break;
+            case 5:
+                form.A->hide();
+                break;
+            case 6:
+                form.Label5->setTextColor(clBlue);
+                break;
+            }
+        };
+        std::unique_ptr<TForm1> changed(makeForm(keys_.keyboard));
+        changed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(changed.get()));
+        // Both colours drawn and kept before the change.
+        for (const TColor color : {clGreen, clRed}) {
+            const int painted = changed->A->paintCount();
+            changed->A->setBrushColor(color);
+            QTRY_VERIFY(changed->A->paintCount() > painted);
+        }
+        apply(*changed);
+
+        std::unique_ptr<TForm1> fresh(makeForm(keys_.keyboard));
+        apply(*fresh);
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+
+        auto screen = [](TForm1& form) {
+            return form.screen()
+                ->grabWindow(form.winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QImage shown;
+        const QImage expected = screen(*fresh);
+        // Allowed its paced frame, then it must match.
+        QTRY_VERIFY_WITH_TIMEOUT((shown = screen(*changed)) == expected, 5000);
+        QCOMPARE(shown.size(), QSize(362, 176));
     }
 
     void clickErrorsShowOneBoxAndTheLoopGoesOn()

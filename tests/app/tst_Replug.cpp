@@ -425,7 +425,7 @@ private slots:
         port.SetConnected(true);
 
         // The device stops answering: gone, as far as the port can tell.
-        script->refuse["bytesQueued"] = EIO;
+        script->refuse["read"] = EIO;
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(links.link() + ": the device stopped answering: " +
                                         QString::fromLocal8Bit(strerror(EIO)) +

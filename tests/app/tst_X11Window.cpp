@@ -172,11 +172,13 @@ private slots:
         const unsigned long savedA = probe.keysymOf(usA), savedSpare = probe.keysymOf(spare);
         injector_->handlePendingEvents();
         injector_->sendKey('A', true);
+        injector_->flush();
         probe.setKeysym(usA, 0);
         probe.setKeysym(spare, 'a');
         injector_->handlePendingEvents();
         injector_->sendKey('A', true); // the pad repeats a held button's key-down
         injector_->sendKey('A', false);
+        injector_->flush();
         probe.setKeysym(usA, savedA);
         probe.setKeysym(spare, savedSpare);
         injector_->handlePendingEvents();

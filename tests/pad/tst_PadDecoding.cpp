@@ -12,8 +12,8 @@
 
 namespace {
 
-// Logs colour assignments and key events on one timeline, so the order of the two
-// kinds of effect is visible.
+// Logs colour assignments, key events and the sink's flushes on one timeline, so the
+// order of the kinds of effect is visible.
 struct Timeline final : IndicatorPanel, KeySink
 {
     void setIndicatorColor(Indicator which, TColor color) override
@@ -28,6 +28,7 @@ struct Timeline final : IndicatorPanel, KeySink
         log.push_back(
             QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey - 'A' + 'a')));
     }
+    void flush() override { log.push_back(QStringLiteral("flush")); }
     static QString name(Indicator which)
     {
         static const char* names[] = {"esq", "cim", "dir", "bai", "sel", "str", "A", "B"};
@@ -78,6 +79,8 @@ QStringList expectedLog(unsigned char sample)
         log << QStringLiteral("%1=%2").arg(row.indicator, pressed ? "green" : "red");
         log << QStringLiteral("%1%2").arg(pressed ? '+' : '-').arg(row.key);
     }
+    // Sent together after the eighth, never one by one.
+    log << QStringLiteral("flush");
     return log;
 }
 

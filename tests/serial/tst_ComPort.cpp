@@ -83,6 +83,37 @@ private slots:
         QCOMPARE(receiver.counts.last(), 3); // two left over plus the new one
     }
 
+    // A handler that never reads fills the port's queue: what comes on is dropped, the
+    // oldest bytes stay in order, and the full queue does not keep the loop awake.
+    void aFullQueueDropsTheNewestAndStaysQuiet()
+    {
+        Pty pty;
+        TComPort port;
+        QList<int> counts;
+        port.OnRxChar = [&](QObject*, int count) { counts << count; };
+        port.SetPort(pty.path());
+        port.SetConnected(true);
+        std::string sent;
+        for (int i = 0; i < kInputQueueSize + 300; ++i)
+            sent.push_back(static_cast<char>(i % 251));
+        pty.send(sent);
+        QTRY_VERIFY(!counts.isEmpty() && counts.last() == kInputQueueSize);
+        timespec before{}, after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        QTest::qWait(300);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const double used =
+            double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+        QVERIFY2(used < 0.1, qPrintable(QString::number(used)));
+        const qsizetype events = counts.size();
+        pty.send("\x01");
+        QTRY_COMPARE(counts.size(), events + 1);
+        QCOMPARE(counts.last(), kInputQueueSize);
+        std::string held;
+        QCOMPARE(port.ReadStr(held, kInputQueueSize), kInputQueueSize);
+        QCOMPARE(held, sent.substr(0, static_cast<std::size_t>(kInputQueueSize)));
+    }
+
     void zeroBytesArriveIntact()
     {
         Pty pty;
@@ -424,7 +455,6 @@ private slots:
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        auto script = device->shared();
         TComPort port(nullptr, std::move(device));
         QSignalSpy lost(&port, &TComPort::lineLost);
         QSignalSpy stopped(&port, &TComPort::samplingStopped);
@@ -433,9 +463,9 @@ private slots:
             ++calls;
             std::string s;
             port.ReadStr(s, count);
+            throw EComPort("Unable to read from com port", EIO);
         };
         port.SetConnected(true);
-        script->refuse["read"] = EIO;
         QTest::ignoreMessage(QtWarningMsg, "/dev/ttyS7: Unable to read from com port (win error "
                                            "code: 5); no more pad input until you reconnect");
         fake->feed("\xFE");

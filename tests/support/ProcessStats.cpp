@@ -38,6 +38,25 @@ ProcessUsage processUsage(pid_t pid)
     return usage;
 }
 
+long long processCpuNs(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    long long total = 0;
+    while (const dirent* task = readdir(dir)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + task->d_name + "/schedstat");
+        long long onCpu = 0;
+        if (schedstat >> onCpu)
+            total += onCpu;
+    }
+    closedir(dir);
+    return total;
+}
+
 std::map<std::string, double> processMemoryMb(pid_t pid)
 {
     std::map<std::string, double> memory;

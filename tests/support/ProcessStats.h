@@ -14,5 +14,10 @@ struct ProcessUsage
 };
 ProcessUsage processUsage(pid_t pid);
 
+// Time on a CPU in nanoseconds, all threads, as the scheduler counts it
+// (/proc/PID/task/*/schedstat): exact where the clock-tick figures above move in 4 ms
+// steps. -1 when the process is gone.
+long long processCpuNs(pid_t pid);
+
 // VmRSS, VmHWM and RssAnon in MB.
 std::map<std::string, double> processMemoryMb(pid_t pid);

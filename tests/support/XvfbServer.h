@@ -17,6 +17,8 @@ public:
     // Starts the server; on failure returns false and fills error.
     bool start(std::string& error, int width = 1024, int height = 768);
     const std::string& display() const { return display_; }
+    // The server's process, whose CPU shows what serving its clients costs.
+    pid_t pid() const { return pid_; }
     void stop();
 
 private:
