@@ -6,10 +6,10 @@
 // busy machine stretches less. Prints figures; never asserts.
 #include "Statistics.h"
 #include "app/Unit1.h"
+#include "fixtures/serial/FakeSerialDevice.h"
 #include "pad/ButtonMap.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
-#include "support/FakeSerialDevice.h"
 #include "support/XvfbServer.h"
 #include "widgets/RepaintPacer.h"
 
