@@ -4,6 +4,7 @@
 #include "app/DisplayCheck.h"
 #include "app/KeySinkSetup.h"
 #include "app/ShutdownSignals.h"
+#include "app/StandardStreams.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
 #include "pad/KeySink.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char* argv[])
 {
+    openClosedStandardStreams();
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     const CommandLineOptions options = parseCommandLine(argc, argv);
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
