@@ -237,8 +237,9 @@ private slots:
         QCOMPARE(keyText(app.keysWithin(3000, 2)), QStringLiteral("+a +u"));
         QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
 
-        // One write of three samples: only the first is applied.
-        pty.send("\xFE\xFF\xFF");
+        // One write of three samples: the first is applied and the last is the same, so
+        // the release between them is dropped.
+        pty.send("\xFE\xFF\xFE");
         QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-u"));
         QTRY_COMPARE(app.indicators(), QStringLiteral("A"));
 

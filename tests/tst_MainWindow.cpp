@@ -474,7 +474,7 @@ private slots:
         QVERIFY(!accessible->state().checked);
 
         form->btConect->click();
-        // One sample at a time: of a batch only the first is applied.
+        // One sample at a time, so that each counts its eight events.
         auto apply = [&](char byte) {
             const std::size_t before = keys.events.size();
             fake->feed(std::string(1, byte));
