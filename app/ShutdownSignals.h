@@ -26,8 +26,9 @@ private:
 };
 
 // For every other signal whose default action ends the process, crashes included: the
-// key guardian releases the keys first (a handler may not talk to the X server
-// itself), then the signal takes its course, so the exit status and any core dump stay
-// what they would have been. SIGPIPE is ignored: a write to a standard error nobody
-// reads any more fails quietly instead of ending the program. Call it once, early.
+// serial line is put back as it was found and the key guardian releases the keys (a
+// handler may not talk to the X server itself), then the signal takes its course, so the exit
+// status and any core dump stay what they would have been. SIGPIPE is ignored: a write to a
+// standard error nobody reads any more fails quietly instead of ending the program. Call it once,
+// early.
 void handleFatalSignals();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "serial/CustomBaudRate.h"
+#include "serial/FoundLines.h"
 #include "serial/SerialDevice.h"
 #include "serial/TermiosSettings.h"
 
@@ -40,6 +41,7 @@ public:
         }
         fd_ = fd;
         saved_ = found_;
+        foundSlot_ = FoundLines::remember(fd, found_);
         return 0;
     }
 
@@ -107,6 +109,7 @@ public:
             return errno;
         foundSerial_ = found;
         serialChanged_ = true;
+        FoundLines::rememberSerial(foundSlot_, found);
         return 0;
     }
 
@@ -156,6 +159,8 @@ public:
         // The exclusive flag belongs to the tty, not to this descriptor, and opening set
         // it: clear it, or the next program could not open the port.
         ioctl(fd_, TIOCNXCL);
+        FoundLines::forget(foundSlot_);
+        foundSlot_ = -1;
         const int result = ::close(fd_) == 0 ? 0 : errno;
         fd_ = -1;
         return result;
@@ -177,6 +182,7 @@ private:
     KernelTermios saved_{}; // before the change being applied
     serial_struct foundSerial_{};
     bool serialChanged_ = false;
+    int foundSlot_ = -1; // where a crash or exit() finds found_
 };
 
 } // namespace
