@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/KeySinkSetup.h"
+#include "app/OwnWindowGate.h"
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
 #include "app/Unit1.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
+    OwnWindowGate ownWindowGate(keyboard, keySink.get());
 
     int result = 0;
     {
