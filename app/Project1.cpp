@@ -68,6 +68,13 @@ int main(int argc, char* argv[])
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
     OwnWindowGate ownWindowGate(keyboard, keySink.get());
+    // Stopped, the program could not let go of a key, which the X server would repeat
+    // until SIGCONT; the next sample after it presses again what the pad holds.
+    QObject::connect(&shutdownSignals, &ShutdownSignals::stopRequested, &ownWindowGate,
+                     [&keyboard] {
+                         keyboard.releaseHeldKeys();
+                         ShutdownSignals::stopAsTheDefaultWould();
+                     });
 
     int result = 0;
     {
