@@ -336,7 +336,9 @@ private slots:
         form->btConect->click();
         QCOMPARE(watcher.title, QStringLiteral("tst_mainwindow"));
         QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 5)"));
-        QCOMPARE(watcher.informativeText, QString());
+        // Nothing more specific to advise, but the box names the device and the error.
+        QCOMPARE(watcher.informativeText,
+                 QStringLiteral("/dev/ttyS7: cannot open: Input/output error"));
         QCOMPARE(watcher.icon, QMessageBox::Critical);
         QVERIFY(watcher.modal);
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
