@@ -63,11 +63,18 @@ public:
         termios tio = toTermios(state);
         if (const int error = composeLineSettings(s, tio))
             return error;
+        const KernelTermios current = state;
         copyModes(tio, state);
         const unsigned rate = baudRateValue(s.BaudRate, s.CustomBaudRate);
         setBothSpeeds(state, rate, standardSpeed(rate));
-        if (const int error = writeKernelTermios(fd_, state))
-            return error;
+        // The time-outs go in the same write: every write makes some drivers program the
+        // chip again. A line that already runs all of it is not written at all.
+        state.cc[VMIN] = 0;
+        state.cc[VTIME] = 0;
+        if (state != current) {
+            if (const int error = writeKernelTermios(fd_, state))
+                return error;
+        }
 
         // The driver answers success when it took any part of the request; only a read
         // back shows whether it took all of it.
@@ -86,6 +93,8 @@ public:
         KernelTermios state{};
         if (const int error = readKernelTermios(fd_, state))
             return error;
+        if (state.cc[VMIN] == 0 && state.cc[VTIME] == 0)
+            return 0; // the line settings' write took them along
         state.cc[VMIN] = 0;
         state.cc[VTIME] = 0;
         if (const int error = writeKernelTermios(fd_, state))
