@@ -1,22 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "app/OwnWindowGate.h"
 
-#include "pad/Keyboard.h"
-
 #include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
 #include <xcb/xcb.h>
 
-OwnWindowGate::OwnWindowGate(Keyboard& keyboard, KeySink* sink, QObject* parent)
-    : QObject(parent), keyboard_(keyboard), sink_(sink)
+OwnWindowGate::OwnWindowGate(KeySink* sink, QObject* parent) : QObject(parent), sink_(sink)
 {
+    // On X11 the server's focus events decide: Qt's own state follows them late, and
+    // would close the way again after they opened it.
+    x11_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    if (x11_) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        return;
+    }
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &OwnWindowGate::follow);
-    QCoreApplication::instance()->installNativeEventFilter(this);
     follow(QGuiApplication::applicationState());
 }
 
 OwnWindowGate::~OwnWindowGate()
 {
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (x11_)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void OwnWindowGate::sendKey(std::uint8_t virtualKey, bool down)
+{
+    if (!sink_ || virtualKey < 'A' || virtualKey > 'Z')
+        return;
+    // The focus may have left a moment ago, its event still on its way to us: asked
+    // only while our window seems active, which costs nothing while the user plays.
+    if (ours_ && !(ours_ = focusStillOurs()))
+        down_ = 0;
+    if (ours_)
+        return;
+    const auto bit = std::uint32_t{1} << (virtualKey - 'A');
+    down_ = down ? down_ | bit : down_ & ~bit;
+    sink_->sendKey(virtualKey, down);
 }
 
 void OwnWindowGate::follow(Qt::ApplicationState state)
@@ -25,8 +46,9 @@ void OwnWindowGate::follow(Qt::ApplicationState state)
 }
 
 // On X11 Qt lets a while pass after the focus leaves before it calls the program
-// inactive, in case it comes back to another of its windows; the pad's keys would be
-// lost meanwhile. The server's own focus events say at once where the focus went.
+// inactive, in case it comes back to another of its windows, and it hands on the
+// activation itself later than the event: the pad's keys would be lost meanwhile. The
+// server's own focus events say at once, and in order, where the focus went.
 bool OwnWindowGate::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -53,8 +75,31 @@ void OwnWindowGate::setOurs(bool ours)
     if (ours == ours_)
         return;
     ours_ = ours;
-    // Changing the sink lets go of what the old one holds: our window's turn releases
-    // the keys that were down in the other program; the other program's turn starts
-    // from none held, and the next sample presses what the pad holds.
-    keyboard_.setSink(ours ? nullptr : sink_);
+    if (!ours || !sink_)
+        return;
+    // Keys held in the other program would repeat there while the user is here.
+    for (int letter = 0; letter < 26; ++letter) {
+        if (down_ & (std::uint32_t{1} << letter))
+            sink_->sendKey(static_cast<std::uint8_t>('A' + letter), false);
+    }
+    down_ = 0;
+}
+
+bool OwnWindowGate::focusStillOurs() const
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return true; // the platform's state is told to us as it changes
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return true;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() && window->winId() == focus)
+            return true;
+    }
+    return false;
 }

@@ -65,9 +65,10 @@ int main(int argc, char* argv[])
                                .arg(QString::fromStdString(problem));
     if (!keySink)
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
+    // Keys go to the sink only while no window of ours is active.
+    OwnWindowGate ownWindowGate(keySink.get());
     // Declared after its sink, so that it releases what it holds before the sink goes.
-    Keyboard keyboard(keySink.get());
-    OwnWindowGate ownWindowGate(keyboard, keySink.get());
+    Keyboard keyboard(&ownWindowGate);
     // Stopped, the program could not let go of a key, which the X server would repeat
     // until SIGCONT; the next sample after it presses again what the pad holds.
     QObject::connect(&shutdownSignals, &ShutdownSignals::stopRequested, &ownWindowGate,
