@@ -4,18 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -83,36 +79,6 @@ void sendReleases(xcb_connection_t* connection, const std::uint64_t (&words)[4])
     }
 }
 
-// True when nothing listens any more on a local display's sockets (both the abstract
-// one and the file); a remote display, or one that still answers, is not gone.
-bool displayGone(const char* displayName)
-{
-    char* host = nullptr;
-    int number = 0;
-    if (!xcb_parse_display(displayName, &host, &number, nullptr))
-        return false;
-    const bool local = host[0] == '\0' || std::strcmp(host, "unix") == 0;
-    std::free(host);
-    if (!local)
-        return false;
-    for (const bool abstract : {true, false}) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        char* path = address.sun_path + (abstract ? 1 : 0);
-        std::snprintf(path, sizeof address.sun_path - 1, "/tmp/.X11-unix/X%d", number);
-        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
-                                                        (abstract ? 1 : 0) + std::strlen(path));
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool answers =
-            probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0;
-        if (probe >= 0)
-            ::close(probe);
-        if (answers)
-            return false;
-    }
-    return true;
-}
-
 void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
 {
     std::uint64_t words[4];
@@ -126,21 +92,11 @@ void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
     // An X server that never answers must not keep a guardian for ever.
     ::alarm(10);
     // The program's display: the guardian inherited its environment.
-    xcb_connection_t* connection = nullptr;
-    for (int attempt = 1;; ++attempt) {
-        connection = xcb_connect(displayName, nullptr);
-        if (!xcb_connection_has_error(connection))
-            break;
+    xcb_connection_t* connection = xcb_connect(displayName, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        say("kestrafin: cannot reach the X display to release the keys left down\n");
         xcb_disconnect(connection);
-        // A server that is gone holds no keys any more: nothing to say then. One that is
-        // going may still take connections on its sockets for a moment.
-        if (displayGone(displayName))
-            return;
-        if (attempt == 5) {
-            say("kestrafin: cannot reach the X display to release the keys left down\n");
-            return;
-        }
-        ::usleep(100000);
+        return;
     }
     sendReleases(connection, words);
     // The dead program's last key-down may still sit unread in its own connection and
