@@ -3,7 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/KeySinkSetup.h"
+#include "app/OwnWindowGate.h"
 #include "app/ShutdownSignals.h"
+#include "app/StandardStreams.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
 #include "pad/KeySink.h"
@@ -18,6 +20,7 @@
 
 int main(int argc, char* argv[])
 {
+    openClosedStandardStreams();
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     const CommandLineOptions options = parseCommandLine(argc, argv);
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
@@ -62,8 +65,17 @@ int main(int argc, char* argv[])
                                .arg(QString::fromStdString(problem));
     if (!keySink)
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
+    // Keys go to the sink only while no window of ours is active.
+    OwnWindowGate ownWindowGate(keySink.get());
     // Declared after its sink, so that it releases what it holds before the sink goes.
-    Keyboard keyboard(keySink.get());
+    Keyboard keyboard(&ownWindowGate);
+    // Stopped, the program could not let go of a key, which the X server would repeat
+    // until SIGCONT; the next sample after it presses again what the pad holds.
+    QObject::connect(&shutdownSignals, &ShutdownSignals::stopRequested, &ownWindowGate,
+                     [&keyboard] {
+                         keyboard.releaseHeldKeys();
+                         ShutdownSignals::stopAsTheDefaultWould();
+                     });
 
     int result = 0;
     {

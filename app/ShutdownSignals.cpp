@@ -2,6 +2,7 @@
 #include "app/ShutdownSignals.h"
 
 #include "keys/KeyGuardian.h"
+#include "serial/FoundLines.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -13,7 +14,10 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
-constexpr int kShutdownSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The three that end the program, and SIGTSTP. The other signals that stop it (SIGTTIN,
+// SIGTTOU) come from its own terminal I/O, which a handler would only restart into
+// them again.
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
 
 // Ignored by default: SIGCHLD, SIGCONT, SIGURG, SIGWINCH. Stopping: SIGSTOP, SIGTSTP,
 // SIGTTIN, SIGTTOU. Not to be caught: SIGKILL, SIGSTOP. The real-time signals end the
@@ -39,6 +43,8 @@ void catchUnlessIgnored(int signal, const struct sigaction& action, struct sigac
 
 extern "C" void onFatalSignal(int signal, siginfo_t* info, void*)
 {
+    // The line first: it costs two system calls, while the keys wait for the guardian.
+    FoundLines::restoreAll();
     KeyGuardian::releaseNowFromSignalHandler();
     ::sigaction(signal, &g_previous[signal], nullptr);
     // A fault comes back by itself when the instruction runs again, now with its
@@ -73,7 +79,7 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent)
     action.sa_handler = onShutdownSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kShutdownSignals)
+    for (const int signal : kCaughtSignals)
         catchUnlessIgnored(signal, action, nullptr);
 }
 
@@ -81,7 +87,7 @@ ShutdownSignals::~ShutdownSignals()
 {
     // From here on these end the program at once; the key guardian releases what it
     // still holds.
-    for (const int signal : kShutdownSignals) {
+    for (const int signal : kCaughtSignals) {
         struct sigaction current
         {
         };
@@ -101,8 +107,28 @@ ShutdownSignals::~ShutdownSignals()
 void ShutdownSignals::readSignal()
 {
     unsigned char byte = 0;
-    while (::read(g_pipe[0], &byte, 1) == 1)
-        emit shutdownRequested(byte);
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+        if (byte == SIGTSTP)
+            emit stopRequested();
+        else
+            emit shutdownRequested(byte);
+    }
+}
+
+void ShutdownSignals::stopAsTheDefaultWould()
+{
+    struct sigaction byDefault
+    {
+    };
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    struct sigaction ours
+    {
+    };
+    ::sigaction(SIGTSTP, &byDefault, &ours);
+    // The whole process stops in here; SIGCONT lets raise return.
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void handleFatalSignals()

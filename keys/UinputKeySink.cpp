@@ -44,13 +44,43 @@ struct EvdevDeleter
     void operator()(libevdev* device) const { libevdev_free(device); }
 };
 
+// The device numbers the kernel gave the loaded module ("10:223"), or empty when it
+// is not loaded.
+std::string loadedDeviceNumbers(const char* miscClass)
+{
+    const std::string file = std::string(miscClass) + "/uinput/dev";
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return {};
+    char text[32] = {};
+    const ssize_t n = ::read(fd.get(), text, sizeof text - 1);
+    std::string numbers(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!numbers.empty() && (numbers.back() == '\n' || numbers.back() == ' '))
+        numbers.pop_back();
+    const std::size_t colon = numbers.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == numbers.size() ||
+        numbers.find_first_not_of("0123456789:") != std::string::npos)
+        return {};
+    return numbers;
+}
+
 } // namespace
 
-std::string uinputOpenError(const char* uinputPath, int error)
+std::string uinputOpenError(const char* uinputPath, int error, const char* miscClass)
 {
     const std::string path = uinputPath;
     switch (error) {
     case ENOENT:
+        if (const std::string numbers = loadedDeviceNumbers(miscClass); !numbers.empty()) {
+            const std::size_t colon = numbers.find(':');
+            return path +
+                   " is missing, although the uinput kernel module is loaded: the "
+                   "device node was removed. Make it again with 'sudo mknod -m 0660 " +
+                   path + " c " + numbers.substr(0, colon) + " " + numbers.substr(colon + 1) +
+                   "' and 'sudo udevadm trigger --action=add " + miscClass +
+                   "/uinput' (which gives it its access again), or restart the computer";
+        }
+        [[fallthrough]];
     case ENODEV:
     case ENXIO:
         return path + " is missing: the uinput kernel module is not loaded. Load it with "

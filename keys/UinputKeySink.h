@@ -46,4 +46,7 @@ private:
 };
 
 // What to tell the user when /dev/uinput cannot be opened, for the open's errno.
-std::string uinputOpenError(const char* uinputPath, int error);
+// miscClass is where the kernel lists its misc devices: a uinput entry there means
+// the module is loaded, and a missing node then needs making again, not the module.
+std::string uinputOpenError(const char* uinputPath, int error,
+                            const char* miscClass = "/sys/class/misc");

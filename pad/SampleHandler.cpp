@@ -11,7 +11,11 @@ void handleReceivedBytes(SampleSource& source, int count, IndicatorPanel& panel,
     source.ReadStr(str, count);
     if (str.empty())
         return;
-    applySample(static_cast<unsigned char>(str.front()), panel, keyboard);
+    const auto first = static_cast<unsigned char>(str.front());
+    const auto last = static_cast<unsigned char>(str.back());
+    applySample(first, panel, keyboard);
+    if (last != first)
+        applySample(last, panel, keyboard);
 }
 
 void applySample(unsigned char sample, IndicatorPanel& panel, Keyboard& keyboard)

@@ -5,6 +5,7 @@
 #include "serial/PortName.h"
 
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 
@@ -26,6 +27,31 @@ QString permissionHint(const QString& path)
         .arg(portNameForDisplay(path), groupName);
 }
 
+const QString kChoosePort =
+    QStringLiteral("give the pad's serial port instead (a /dev/ttyUSB*, /dev/ttyACM* or "
+                   "/dev/serial/by-id/ name)");
+
+// A path that opened but is no terminal: what it is instead.
+QString notATerminalHint(const QString& path)
+{
+    const QString shown = portNameForDisplay(path);
+    struct stat info
+    {
+    };
+    QString what = QStringLiteral("is not a serial device");
+    if (::stat(portNameToBytes(path).constData(), &info) == 0) {
+        if (S_ISFIFO(info.st_mode))
+            what = QStringLiteral("is a named pipe (FIFO), not a serial device");
+        else if (S_ISREG(info.st_mode))
+            what = QStringLiteral("is a plain file, not a serial device");
+        else if (S_ISCHR(info.st_mode))
+            what = QStringLiteral("is a device but no terminal, so not a serial port");
+        else if (S_ISSOCK(info.st_mode))
+            what = QStringLiteral("is a socket, not a serial device");
+    }
+    return QStringLiteral("%1 %2; %3").arg(shown, what, kChoosePort);
+}
+
 } // namespace
 
 QString openFailureHint(const QString& path, int error)
@@ -40,7 +66,26 @@ QString openFailureHint(const QString& path, int error)
     case ENODEV:
     case ENXIO: // a legacy port without hardware behind it
         return missingDeviceHint(path);
+    case ENOTTY: // it opened, but takes no terminal requests
+        return notATerminalHint(path);
+    case EISDIR:
+        return QStringLiteral("%1 is a folder, not a serial device; %2")
+            .arg(portNameForDisplay(path), kChoosePort);
+    case ELOOP:
+        return QStringLiteral("%1: the symbolic links lead round in a loop and never reach a "
+                              "device; check where they point (ls -l), or %2")
+            .arg(portNameForDisplay(path), kChoosePort);
+    case ENAMETOOLONG:
+        return QStringLiteral("the port name is too long for the system (%1 bytes, or a part of "
+                              "it longer than 255); check the name")
+            .arg(portNameToBytes(path).size());
+    case ENOTDIR:
+        return QStringLiteral("%1: a part of the path before the device's name is not a folder; "
+                              "check the name")
+            .arg(portNameForDisplay(path));
     default:
-        return {};
+        // Nothing more specific to say, but the box still names the device and the error.
+        return QStringLiteral("%1: cannot open: %2")
+            .arg(portNameForDisplay(path), QString::fromLocal8Bit(std::strerror(error)));
     }
 }

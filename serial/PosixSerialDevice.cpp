@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "serial/CustomBaudRate.h"
+#include "serial/FoundLines.h"
 #include "serial/SerialDevice.h"
 #include "serial/TermiosSettings.h"
 
@@ -40,6 +41,7 @@ public:
         }
         fd_ = fd;
         saved_ = found_;
+        foundSlot_ = FoundLines::remember(fd, found_);
         return 0;
     }
 
@@ -61,11 +63,18 @@ public:
         termios tio = toTermios(state);
         if (const int error = composeLineSettings(s, tio))
             return error;
+        const KernelTermios current = state;
         copyModes(tio, state);
         const unsigned rate = baudRateValue(s.BaudRate, s.CustomBaudRate);
         setBothSpeeds(state, rate, standardSpeed(rate));
-        if (const int error = writeKernelTermios(fd_, state))
-            return error;
+        // The time-outs go in the same write: every write makes some drivers program the
+        // chip again. A line that already runs all of it is not written at all.
+        state.cc[VMIN] = 0;
+        state.cc[VTIME] = 0;
+        if (state != current) {
+            if (const int error = writeKernelTermios(fd_, state))
+                return error;
+        }
 
         // The driver answers success when it took any part of the request; only a read
         // back shows whether it took all of it.
@@ -84,6 +93,8 @@ public:
         KernelTermios state{};
         if (const int error = readKernelTermios(fd_, state))
             return error;
+        if (state.cc[VMIN] == 0 && state.cc[VTIME] == 0)
+            return 0; // the line settings' write took them along
         state.cc[VMIN] = 0;
         state.cc[VTIME] = 0;
         if (const int error = writeKernelTermios(fd_, state))
@@ -107,6 +118,7 @@ public:
             return errno;
         foundSerial_ = found;
         serialChanged_ = true;
+        FoundLines::rememberSerial(foundSlot_, found);
         return 0;
     }
 
@@ -150,6 +162,8 @@ public:
         // The exclusive flag belongs to the tty, not to this descriptor, and opening set
         // it: clear it, or the next program could not open the port.
         ioctl(fd_, TIOCNXCL);
+        FoundLines::forget(foundSlot_);
+        foundSlot_ = -1;
         const int result = ::close(fd_) == 0 ? 0 : errno;
         fd_ = -1;
         return result;
@@ -171,6 +185,7 @@ private:
     KernelTermios saved_{}; // before the change being applied
     serial_struct foundSerial_{};
     bool serialChanged_ = false;
+    int foundSlot_ = -1; // where a crash or exit() finds found_
 };
 
 } // namespace

@@ -141,7 +141,7 @@ void TComPort::EndUpdate()
     }
 }
 
-void TComPort::applySettings(const LineSettings& wanted)
+void TComPort::applySettings(const LineSettings& wanted, bool opening)
 {
     if (const int error = device_->setQueueSizes(kInputQueueSize, kOutputQueueSize))
         throw EComPort("SetupComm function failed", error);
@@ -160,8 +160,10 @@ void TComPort::applySettings(const LineSettings& wanted)
         throw;
     }
     const FlowControlSettings& flow = wanted.FlowControl;
+    const FlowControlSettings& ran = running_.FlowControl;
     // Refused by devices without modem lines (a pseudo-terminal): nothing to hold.
-    device_->setModemLines(flow.ControlDTR == dtrEnable, flow.ControlRTS != rtsDisable);
+    if (opening || flow.ControlDTR != ran.ControlDTR || flow.ControlRTS != ran.ControlRTS)
+        device_->setModemLines(flow.ControlDTR == dtrEnable, flow.ControlRTS != rtsDisable);
     settings_ = wanted;
     running_ = wanted;
 }
@@ -184,7 +186,7 @@ void TComPort::open()
         throw EComPort("Unable to open com port", error, hint.toStdString());
     }
     try {
-        applySettings(settings_);
+        applySettings(settings_, true);
         // A nicety for USB-serial chips only; most other drivers refuse it, and the
         // pad works either way.
         device_->setLowLatency();

@@ -71,7 +71,9 @@ signals:
 private:
     void open();
     void close();
-    void applySettings(const LineSettings& wanted);
+    // opening: DTR and RTS are set as asked; later they are touched only when the
+    // choice for them changes, as each setting drops or raises the line again.
+    void applySettings(const LineSettings& wanted, bool opening = false);
     void change(const LineSettings& wanted);
     template <typename T> void changeSetting(T LineSettings::*field, const T& value)
     {

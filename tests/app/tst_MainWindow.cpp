@@ -414,7 +414,9 @@ private slots:
         form->btConect->click();
         QCOMPARE(watcher.title, QStringLiteral("tst_mainwindow"));
         QCOMPARE(watcher.text, QStringLiteral("Unable to open com port (win error code: 5)"));
-        QCOMPARE(watcher.informativeText, QString());
+        // Nothing more specific to advise, but the box names the device and the error.
+        QCOMPARE(watcher.informativeText,
+                 QStringLiteral("/dev/ttyS7: cannot open: Input/output error"));
         QCOMPARE(watcher.icon, QMessageBox::Critical);
         QVERIFY(watcher.modal);
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
@@ -552,7 +554,7 @@ private slots:
         QVERIFY(!accessible->state().checked);
 
         form->btConect->click();
-        // One sample at a time: of a batch only the first is applied.
+        // One sample at a time, so that each counts its eight events.
         auto apply = [&](char byte) {
             const std::size_t before = keys.events.size();
             fake->feed(std::string(1, byte));

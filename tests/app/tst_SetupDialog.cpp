@@ -323,14 +323,21 @@ private slots:
         TComSetupFrm unchanged({}, port.Port(), port.Settings());
         unchanged.applyTo(port);
         QCOMPARE(script->applied.size(), std::size_t{1}); // re-applied though nothing changed
+        // Once, and DTR and RTS, which the choice left as they were, are not touched: each
+        // setting drops or raises them on the wire again.
+        QCOMPARE(script->calls, (std::vector<std::string>{"setQueueSizes", "saveLine",
+                                                          "applyLineSettings", "applyTimeouts"}));
 
         TComSetupFrm changed({}, port.Port(), port.Settings());
         list(&changed, "Combo2")->setCurrentText("115200");
         list(&changed, "Combo5")->setCurrentText("Even");
         list(&changed, "Combo6")->setCurrentText("Hardware");
         script->applied.clear();
+        script->calls.clear();
         changed.applyTo(port);
         QCOMPARE(script->applied.size(), std::size_t{1});
+        // Hardware handshaking hands RTS to the driver: that choice reaches the lines.
+        QCOMPARE(std::count(script->calls.begin(), script->calls.end(), "setModemLines"), 1);
         QCOMPARE(script->applied[0].BaudRate, br115200);
         QCOMPARE(script->applied[0].Parity, prEven);
         QCOMPARE(script->applied[0].FlowControl.ControlRTS, rtsHandshake);

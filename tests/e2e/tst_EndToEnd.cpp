@@ -2,6 +2,7 @@
 // The real kestrafin binary on a private X server, driven as a user drives it: a
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
+#include "serial/CustomBaudRate.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
@@ -17,6 +18,8 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
@@ -237,8 +240,9 @@ private slots:
         QCOMPARE(keyText(app.keysWithin(3000, 2)), QStringLiteral("+a +u"));
         QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
 
-        // One write of three samples: only the first is applied.
-        pty.send("\xFE\xFF\xFF");
+        // One write of three samples: the first is applied and the last is the same, so
+        // the release between them is dropped.
+        pty.send("\xFE\xFF\xFE");
         QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-u"));
         QTRY_COMPARE(app.indicators(), QStringLiteral("A"));
 
@@ -335,6 +339,166 @@ private slots:
         } else {
             QCOMPARE(procfs::state(guardian), '\0');
         }
+    }
+
+    // However the program is started and however it ends: it ends within a generous
+    // deadline, no key stays down or repeats, and the line is left as it was found.
+    void hostileStartsAndOddEnds_data()
+    {
+        QTest::addColumn<QString>("start"); // shell redirections of the standard streams
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("replug"); // the cable is pulled and plugged in once first
+
+        QTest::newRow("SIGTERM") << ""
+                                 << "SIGTERM" << false;
+        // The first line the program prints (the pulled cable) must not land in its
+        // own X connection.
+        QTest::newRow("stdout and stderr closed") << ">&- 2>&-"
+                                                  << "SIGTERM" << true;
+        QTest::newRow("all three streams closed") << "<&- >&- 2>&-"
+                                                  << "SIGTERM" << true;
+        QTest::newRow("Ctrl-Z, then SIGCONT") << ""
+                                              << "SIGTSTP" << false;
+        QTest::newRow("SIGQUIT") << ""
+                                 << "SIGQUIT" << false;
+        QTest::newRow("SIGSEGV") << ""
+                                 << "SIGSEGV" << false;
+        QTest::newRow("SIGABRT") << ""
+                                 << "SIGABRT" << false;
+        QTest::newRow("X connection killed (xkill)") << ""
+                                                     << "xkill" << false;
+        QTest::newRow("X server dies") << ""
+                                       << "X server dies" << false;
+    }
+
+    void hostileStartsAndOddEnds()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, replug);
+
+        XvfbServer own; // for the row whose server dies
+        std::string display = g_display;
+        if (end == "X server dies") {
+            std::string why;
+            QVERIFY2(own.start(why), why.c_str());
+            display = own.display();
+        }
+        QTemporaryDir dir;
+        const QString link = dir.filePath("pad");
+        auto pty = std::make_unique<Pty>();
+        pty->makeHostile();
+        KernelTermios found{};
+        QCOMPARE(readKernelTermios(pty->master(), found), 0);
+        QVERIFY(QFile::link(pty->path(), link));
+        const QStringList shell = start.isEmpty()
+                                      ? QStringList{}
+                                      : QStringList{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + start};
+        Program app(link, display, shell);
+        QVERIFY(app.waitForWindow());
+        QVERIFY(app.connectByClick());
+        pty->send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+
+        if (replug) {
+            pty->unplug();
+            QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+            auto again = std::make_unique<Pty>();
+            again->makeHostile();
+            QCOMPARE(readKernelTermios(again->master(), found), 0);
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(again->path(), link));
+            pty = std::move(again);
+            // Reopened by itself; what arrives before that is discarded, so ask again.
+            QString seen;
+            QDeadlineTimer patience(10000);
+            while (seen.isEmpty() && !patience.hasExpired()) {
+                pty->send("\xFE");
+                seen = keyText(app.keysWithin(200, 1));
+            }
+            QCOMPARE(seen, QStringLiteral("+a"));
+        }
+
+        const auto pid = static_cast<pid_t>(app.process.processId());
+        if (end == "SIGTSTP") {
+            QCOMPARE(::kill(pid, SIGTSTP), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(procfs::state(pid), 'T', 5000);
+            QCOMPARE(app.probe->lettersDown(), std::string());
+            for (const X11Probe::Key& key : app.keysWithin(600))
+                QVERIFY2(!key.down, "a key repeats while the program is stopped");
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+            pty->send("\xFE");
+            QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+            end = QStringLiteral("SIGTERM");
+        }
+        if (end == "SIGTERM") {
+            QCOMPARE(::kill(pid, SIGTERM), 0);
+            QVERIFY(app.exitsCleanly());
+        } else if (end.startsWith("SIG")) {
+            const int signal = end == "SIGQUIT" ? SIGQUIT : end == "SIGSEGV" ? SIGSEGV : SIGABRT;
+            QCOMPARE(::kill(pid, signal), 0);
+            QVERIFY(app.process.waitForFinished(5000));
+            QCOMPARE(app.process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(app.process.exitCode(), signal);
+        } else if (end == "xkill") {
+            app.probe->killClient(app.window);
+            QVERIFY(app.process.waitForFinished(5000));
+        } else {
+            app.probe.reset(); // Xlib would end this process too when the server goes
+            own.stop();
+            QVERIFY(app.process.waitForFinished(5000));
+        }
+
+        if (app.probe) {
+            QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+            for (const X11Probe::Key& key : app.keysWithin(600))
+                QVERIFY2(!key.down, "a key repeats after the end");
+        }
+        KernelTermios left{};
+        QCOMPARE(readKernelTermios(pty->master(), left), 0);
+        QVERIFY2(left == found, "the line was not left as it was found");
+        // Nothing holds the line exclusively any more: another program can open it.
+        const int next = ::open(pty->path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY2(next >= 0, std::strerror(errno));
+        ::close(next);
+    }
+
+    // While our own window is active the pad moves the picture only: a key would act
+    // on our own controls.
+    void noPadKeyReachesOurOwnWindow()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        QVERIFY(app.connectByClick());
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+
+        // The setup dialog opens and takes the focus: A, held in the recorder until now,
+        // goes up, and Select does not reach the dialog's lists.
+        app.probe->click(kConfig.x(), kConfig.y());
+        unsigned long setup = 0;
+        QTRY_VERIFY((setup = app.probe->findWindow("Setup")) != 0);
+        QTRY_COMPARE(app.probe->lettersDown(), std::string());
+        pty.send("\xFB");
+        QTest::qWait(300);
+        QCOMPARE(app.probe->lettersDown(), std::string());
+        app.probe->requestClose(setup);
+        QTRY_COMPARE(app.probe->findWindow("Setup"), 0ul);
+        QTRY_COMPARE(app.indicators(), QStringLiteral("sel")); // the picture followed
+
+        // Back in the recorder, the next sample presses what the pad holds.
+        app.probe->focusRecorder();
+        QString seen;
+        QDeadlineTimer patience(5000);
+        while (seen.isEmpty() && !patience.hasExpired()) {
+            pty.send("\xFE");
+            seen = keyText(app.keysWithin(200, 1));
+        }
+        QCOMPARE(seen, QStringLiteral("+a"));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+        QCOMPARE(app.probe->lettersDown(), std::string());
     }
 
     void pullingTheCable()

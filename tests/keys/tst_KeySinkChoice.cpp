@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "keys/KeySinkChoice.h"
+#include "keys/UinputKeySink.h"
 #include "support/StrictWarnings.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 Q_DECLARE_METATYPE(KeysOption)
 Q_DECLARE_METATYPE(KeySinkKind)
@@ -95,6 +98,57 @@ private slots:
         const std::optional<KeysOption> parsed = parseKeysOption(
             std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
         QCOMPARE(parsed ? int(*parsed) : -1, expected);
+    }
+
+    // The advice fits the machine: a node removed while the module is loaded needs
+    // making again, which loading the module would not do.
+    void uinputAdviceFitsTheMachine_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("miscEntry"); // the module's "dev" file; empty: none
+        QTest::addColumn<QString>("advice");       // %1 stands for the misc folder
+
+        const QString notLoaded = QStringLiteral(
+            "/dev/uinput is missing: the uinput kernel module is not loaded. Load it with 'sudo "
+            "modprobe uinput' (the package loads it at every boot from then on)");
+        QTest::newRow("module not loaded") << ENOENT << QByteArray() << notLoaded;
+        QTest::newRow("module loaded, node removed")
+            << ENOENT << QByteArray("10:223\n")
+            << "/dev/uinput is missing, although the uinput kernel module is loaded: the device "
+               "node was removed. Make it again with 'sudo mknod -m 0660 /dev/uinput c 10 223' "
+               "and 'sudo udevadm trigger --action=add %1/uinput' (which gives it its access "
+               "again), or restart the computer";
+        QTest::newRow("module loaded under other numbers")
+            << ENOENT << QByteArray("10:60")
+            << "/dev/uinput is missing, although the uinput kernel module is loaded: the device "
+               "node was removed. Make it again with 'sudo mknod -m 0660 /dev/uinput c 10 60' "
+               "and 'sudo udevadm trigger --action=add %1/uinput' (which gives it its access "
+               "again), or restart the computer";
+        QTest::newRow("an entry that makes no sense")
+            << ENOENT << QByteArray("junk\n") << notLoaded;
+        QTest::newRow("no such device, module loaded")
+            << ENODEV << QByteArray("10:223\n") << notLoaded;
+        QTest::newRow("permission")
+            << EACCES << QByteArray("10:223\n")
+            << "no permission to open /dev/uinput: install the package's udev rule "
+               "(60-kestrafin-uinput.rules), or log in again if it is already installed";
+    }
+
+    void uinputAdviceFitsTheMachine()
+    {
+        QFETCH(int, error);
+        QFETCH(QByteArray, miscEntry);
+        QFETCH(QString, advice);
+        QTemporaryDir misc;
+        if (!miscEntry.isEmpty()) {
+            QVERIFY(QDir(misc.path()).mkdir("uinput"));
+            QFile dev(misc.filePath("uinput/dev"));
+            QVERIFY(dev.open(QIODevice::WriteOnly));
+            dev.write(miscEntry);
+        }
+        const QByteArray folder = misc.path().toLocal8Bit();
+        QCOMPARE(QString::fromStdString(uinputOpenError("/dev/uinput", error, folder.constData())),
+                 advice.contains("%1") ? advice.arg(misc.path()) : advice);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -153,16 +154,52 @@ private slots:
         }
     }
 
-    void onlyTheFirstByteOfABatchIsApplied()
+    // The first byte is the sample; the last one too when it differs, so that the
+    // keys end as the pad last said. What lies between is dropped.
+    void aBatchEndsInItsLastByte_data()
     {
+        QTest::addColumn<QByteArray>("batch");
+        QTest::addColumn<QByteArray>("applied");
+
+        QTest::newRow("one byte") << QByteArray("\xFE") << QByteArray("\xFE");
+        QTest::newRow("FE FF: press and release in one read")
+            << QByteArray("\xFE\xFF") << QByteArray("\xFE\xFF");
+        QTest::newRow("FE FF FE: pressed again by the end")
+            << QByteArray("\xFE\xFF\xFE") << QByteArray("\xFE");
+        QTest::newRow("00 FF FF: all pressed, then all released")
+            << QByteArray("\x00\xFF\xFF", 3) << QByteArray("\x00\xFF", 2);
+        QTest::newRow("FF 00: nothing, then everything")
+            << QByteArray("\xFF\x00", 2) << QByteArray("\xFF\x00", 2);
+
+        QByteArray random;
+        std::mt19937 generator(20);
+        random.append('\x5A');
+        while (random.size() < 100000)
+            random.append(static_cast<char>(generator()));
+        random.append('\xFF');
+        QTest::newRow("100 kB of random bytes ending in FF") << random << QByteArray("\x5A\xFF");
+    }
+
+    void aBatchEndsInItsLastByte()
+    {
+        QFETCH(QByteArray, batch);
+        QFETCH(QByteArray, applied);
+
         Timeline timeline;
         ScriptedSource source;
-        source.bytes = std::string("\xFE\xFF\xFF", 3);
-        handleReceivedBytes(source, 3, timeline, timeline.keyboard);
+        source.bytes = batch.toStdString();
+        handleReceivedBytes(source, static_cast<int>(batch.size()), timeline, timeline.keyboard);
         QCOMPARE(source.reads, 1);
-        QCOMPARE(source.lastCount, 3);
-        QVERIFY(source.bytes.empty()); // the rest left the queue and is dropped
-        QCOMPARE(timeline.log, expectedLog(0xFE));
+        QCOMPARE(source.lastCount, batch.size());
+        QVERIFY(source.bytes.empty()); // the whole batch left the queue
+
+        QStringList expected;
+        for (const char sample : applied)
+            expected += expectedLog(static_cast<unsigned char>(sample));
+        QCOMPARE(timeline.log, expected);
+        // Bit i of the held set is the map's i-th row, which is bit i of the byte.
+        const auto last = static_cast<std::uint8_t>(batch.back());
+        QCOMPARE(timeline.keyboard.heldKeys(), static_cast<std::uint8_t>(~last));
     }
 
     void sameByteInTwoEventsIsAppliedTwice()

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -186,6 +187,79 @@ private slots:
         QVERIFY(!port.Connected());
     }
 
+    // Whatever the path names instead of a serial device, the error carries what it is
+    // and what to do, and the terminal gets the same line.
+    void aPathThatIsNoSerialDeviceIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("hint"); // %1 stands for the path
+        const QString choose =
+            QStringLiteral("; give the pad's serial port instead (a /dev/ttyUSB*, /dev/ttyACM* or "
+                           "/dev/serial/by-id/ name)");
+        QTest::newRow("symbolic link loop")
+            << "loop" << ELOOP
+            << "%1: the symbolic links lead round in a loop and never reach a device; check "
+               "where they point (ls -l), or" +
+                   choose.mid(1);
+        QTest::newRow("a device that is no terminal")
+            << "/dev/zero" << ENOTTY
+            << "%1 is a device but no terminal, so not a serial port" + choose;
+        QTest::newRow("named pipe")
+            << "fifo" << ENOTTY << "%1 is a named pipe (FIFO), not a serial device" + choose;
+        QTest::newRow("plain file")
+            << "file" << ENOTTY << "%1 is a plain file, not a serial device" + choose;
+        QTest::newRow("folder") << "folder" << EISDIR
+                                << "%1 is a folder, not a serial device" + choose;
+        QTest::newRow("a file where a folder should be")
+            << "file/ttyUSB0" << ENOTDIR
+            << "%1: a part of the path before the device's name is not a folder; check the name";
+        QTest::newRow("over-long path")
+            << "long" << ENAMETOOLONG
+            << "the port name is too long for the system (5001 bytes, or a part of it longer than "
+               "255); check the name";
+    }
+
+    void aPathThatIsNoSerialDeviceIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QFETCH(QString, hint);
+        QTemporaryDir dir;
+        QString path = kind.startsWith('/') ? kind : dir.filePath(kind);
+        if (kind == "loop") {
+            QVERIFY(QFile::link(dir.filePath("loop2"), path));
+            QVERIFY(QFile::link(path, dir.filePath("loop2")));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        } else if (kind.startsWith("file")) {
+            QFile file(dir.filePath("file"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == "long") {
+            path = "/" + QString(5000, 'a');
+        }
+        if (hint.contains("%1"))
+            hint = hint.arg(path);
+
+        TComPort port;
+        port.SetPort(path);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(hint));
+        QString carried;
+        QCOMPARE(errorOf([&] {
+                     try {
+                         port.SetConnected(true);
+                     } catch (const EComPort& e) {
+                         carried = QString::fromStdString(e.hint());
+                         throw;
+                     }
+                 }),
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(error));
+        QCOMPARE(carried, hint);
+        QVERIFY(!port.Connected());
+    }
+
     // A file name is bytes; whatever they are, they reach open() unchanged.
     void portNamesAreBytes_data()
     {
@@ -317,7 +391,8 @@ private slots:
             << "open" << EACCES << "Unable to open com port (win error code: 13)" << false
             << permission << permission;
         QTest::newRow("other failure to open")
-            << "open" << EIO << "Unable to open com port (win error code: 5)" << false << QString()
+            << "open" << EIO << "Unable to open com port (win error code: 5)" << false
+            << "^/dev/ttyS7: cannot open: Input/output error$"
             << "^/dev/ttyS7: cannot open: Input/output error$";
         QTest::newRow("queue sizes")
             << "setQueueSizes" << EINVAL << "SetupComm function failed (win error code: 22)" << true

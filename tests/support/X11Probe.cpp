@@ -259,6 +259,13 @@ void X11Probe::requestClose(unsigned long window)
     XSync(d, False);
 }
 
+void X11Probe::killClient(unsigned long window)
+{
+    Display* d = dpy(display_);
+    XKillClient(d, window);
+    XSync(d, False);
+}
+
 int X11Probe::inkWidth(int x, int y, int width, int height)
 {
     Display* d = dpy(display_);

@@ -52,6 +52,8 @@ public:
     void click(int x, int y);
     // Asks the window to close, as a window manager's close box does.
     void requestClose(unsigned long window);
+    // Breaks the connection of the client that made window, as xkill does.
+    void killClient(unsigned long window);
     // Columns in the screen rectangle that hold dark (text) pixels: the ink's width.
     int inkWidth(int x, int y, int width, int height);
 

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "app/OwnWindowGate.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+OwnWindowGate::OwnWindowGate(KeySink* sink, QObject* parent) : QObject(parent), sink_(sink)
+{
+    // On X11 the server's focus events decide: Qt's own state follows them late, and
+    // would close the way again after they opened it.
+    x11_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    if (x11_) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        return;
+    }
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &OwnWindowGate::follow);
+    follow(QGuiApplication::applicationState());
+}
+
+OwnWindowGate::~OwnWindowGate()
+{
+    if (x11_)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void OwnWindowGate::sendKey(std::uint8_t virtualKey, bool down)
+{
+    if (!sink_ || virtualKey < 'A' || virtualKey > 'Z')
+        return;
+    // The focus may have left a moment ago, its event still on its way to us: asked
+    // only while our window seems active, which costs nothing while the user plays.
+    if (ours_ && !(ours_ = focusStillOurs()))
+        down_ = 0;
+    if (ours_)
+        return;
+    const auto bit = std::uint32_t{1} << (virtualKey - 'A');
+    down_ = down ? down_ | bit : down_ & ~bit;
+    sink_->sendKey(virtualKey, down);
+}
+
+void OwnWindowGate::follow(Qt::ApplicationState state)
+{
+    setOurs(state == Qt::ApplicationActive);
+}
+
+// On X11 Qt lets a while pass after the focus leaves before it calls the program
+// inactive, in case it comes back to another of its windows, and it hands on the
+// activation itself later than the event: the pad's keys would be lost meanwhile. The
+// server's own focus events say at once, and in order, where the focus went.
+bool OwnWindowGate::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const auto type = event->response_type & 0x7f;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT)
+        return false;
+    const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+    // Within our window, or only where the pointer is: the focus stays where it was.
+    if (focus->detail == XCB_NOTIFY_DETAIL_INFERIOR || focus->detail == XCB_NOTIFY_DETAIL_POINTER)
+        return false;
+    if (type == XCB_FOCUS_IN) {
+        setOurs(true);
+    } else if (focus->mode != XCB_NOTIFY_MODE_GRAB) {
+        // A grab is one of our own pop-ups (a list opening) taking the keys for itself.
+        setOurs(false);
+    }
+    return false;
+}
+
+void OwnWindowGate::setOurs(bool ours)
+{
+    if (ours == ours_)
+        return;
+    ours_ = ours;
+    if (!ours || !sink_)
+        return;
+    // Keys held in the other program would repeat there while the user is here.
+    for (int letter = 0; letter < 26; ++letter) {
+        if (down_ & (std::uint32_t{1} << letter))
+            sink_->sendKey(static_cast<std::uint8_t>('A' + letter), false);
+    }
+    down_ = 0;
+}
+
+bool OwnWindowGate::focusStillOurs() const
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return true; // the platform's state is told to us as it changes
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return true;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() && window->winId() == focus)
+            return true;
+    }
+    return false;
+}
