@@ -12,4 +12,12 @@ public:
     // virtualKey is one of the button map's letter codes (upper-case ASCII, 'A'..'Z');
     // the keyboard layer never passes anything else.
     virtual void sendKey(std::uint8_t virtualKey, bool down) = 0;
+    // A key of a map the user chose, by its X keysym (one of pad/KeyNames). Only the
+    // desktop's sinks can send these; main never hands a user map to any other, so the
+    // recorders of tests and benchmarks need not care.
+    virtual void sendKeysym(std::uint32_t keysym, bool down)
+    {
+        (void)keysym;
+        (void)down;
+    }
 };

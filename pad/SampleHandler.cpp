@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pad/SampleHandler.h"
 
+#include "pad/ButtonMapper.h"
 #include "pad/IndicatorPanel.h"
 #include "pad/Keyboard.h"
 #include "pad/SampleSource.h"
@@ -16,6 +17,10 @@ void handleReceivedBytes(SampleSource& source, int count, IndicatorPanel& panel,
 
 void applySample(unsigned char sample, IndicatorPanel& panel, Keyboard& keyboard)
 {
+    if (ButtonMapper* mapper = keyboard.mapper()) {
+        mapper->applySample(sample, panel);
+        return;
+    }
     for (const ButtonRow& row : kButtonMap) {
         if (isPressed(sample, row)) {
             panel.setIndicatorColor(row.indicator, kPressedColor);
