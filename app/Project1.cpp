@@ -4,8 +4,11 @@
 #include "app/DisplayCheck.h"
 #include "app/KeySinkSetup.h"
 #include "app/ShutdownSignals.h"
+#include "app/TurboTimer.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
+#include "keys/UinputGamepad.h"
+#include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
@@ -54,27 +57,64 @@ int main(int argc, char* argv[])
     });
 
     std::string problem;
-    // X keys go to the display the window is on.
-    const std::unique_ptr<KeySink> keySink =
-        openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
-                    keyGuardian.get(), problem);
-    const QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
-                               .arg(QString::fromStdString(problem));
-    if (!keySink)
+    const bool userMap = !options.mapping.isDefaultKeys();
+    const std::vector<std::uint32_t> mappedKeys = options.mapping.keysyms();
+    // X keys go to the display the window is on. A map of gamepad controls alone
+    // needs no keyboard at all.
+    std::unique_ptr<KeySink> keySink;
+    if (!mappedKeys.empty()) {
+        keySink =
+            openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
+                        keyGuardian.get(), problem,
+                        userMap ? std::span<const std::uint32_t>(mappedKeys)
+                                : std::span<const std::uint32_t>());
+    }
+    QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
+                         .arg(QString::fromStdString(problem));
+    if (!keySink && !mappedKeys.empty())
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
+    std::unique_ptr<UinputGamepad> gamepad;
+    if (options.mapping.usesGamepad()) {
+        std::string why;
+        gamepad = UinputGamepad::open(nullptr, why);
+        if (!gamepad) {
+            const QString noGamepad = QStringLiteral("the gamepad cannot be created: %1")
+                                          .arg(QString::fromStdString(why));
+            std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noGamepad));
+            noKeys = keySink || mappedKeys.empty() ? noGamepad
+                                                   : noKeys + QStringLiteral("; ") + noGamepad;
+        }
+    }
+    const bool warn =
+        (!keySink && !mappedKeys.empty()) || (options.mapping.usesGamepad() && !gamepad);
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
+    TurboTimer turboTimer;
+    // Declared after the keyboard: it goes first and leaves the keyboard its keys.
+    const std::unique_ptr<ButtonMapper> mapper =
+        ButtonMapper::install(options.mapping, keyboard, gamepad.get(), &turboTimer);
+    turboTimer.setMapper(mapper.get());
 
     int result = 0;
     {
         TForm1 Form1(keyboard);
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
+        if (options.line) {
+            TComPort& port = *Form1.porta;
+            port.BeginUpdate();
+            port.SetBaudRate(options.line->BaudRate);
+            port.SetDataBits(options.line->DataBits);
+            port.SetStopBits(options.line->StopBits);
+            port.SetParity(options.line->Parity);
+            port.SetFlowControl(options.line->FlowControl);
+            port.EndUpdate();
+        }
 
         Form1.show();
         // The window goes on without keys: the picture still follows the pad. The box
         // leaves the window usable, so that --connect still connects behind it.
-        if (!keySink) {
+        if (warn) {
             auto* box = new QMessageBox(QMessageBox::Warning, Form1.applicationTitle,
                                         withFullStop(noKeys.front().toUpper() + noKeys.mid(1)),
                                         QMessageBox::Ok, &Form1);

@@ -2,6 +2,7 @@
 #include "keys/XTestKeySink.h"
 
 #include "keys/KeyGuardian.h"
+#include "pad/KeyNames.h"
 
 #include <QSocketNotifier>
 #include <X11/Xlib-xcb.h>
@@ -73,6 +74,7 @@ void XTestKeySink::handleQueuedEvent()
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         keycodes_.fill(0);
+        keysymCodes_.clear();
     }
 }
 
@@ -87,6 +89,45 @@ unsigned XTestKeySink::keycodeFor(char letter)
         keycodes_[index] = code != 0 ? code : kUsPositions[index];
     }
     return keycodes_[index];
+}
+
+unsigned XTestKeySink::keycodeForKeysym(std::uint32_t keysym)
+{
+    const auto known = keysymCodes_.find(keysym);
+    if (known != keysymCodes_.end())
+        return known->second;
+    const KeyName* key = findKeysym(keysym);
+    if (!key)
+        return 0;
+    // As for the letters: a layout without the keysym gets the key at its US place.
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    const auto keycode = static_cast<unsigned char>(code != 0 ? code : key->usPosition + 8);
+    keysymCodes_.emplace(keysym, keycode);
+    return keycode;
+}
+
+void XTestKeySink::sendKeysym(std::uint32_t keysym, bool down)
+{
+    while (XEventsQueued(display_, QueuedAlready) > 0)
+        handleQueuedEvent();
+    // Held keys keep the key they went down on, as the letters do (see sendKey).
+    const auto held = keysymPressedAt_.find(keysym);
+    const unsigned keycode =
+        held != keysymPressedAt_.end() ? held->second : keycodeForKeysym(keysym);
+    if (keycode == 0)
+        return;
+    if (down)
+        keysymPressedAt_[keysym] = static_cast<unsigned char>(keycode);
+    else if (held != keysymPressedAt_.end())
+        keysymPressedAt_.erase(held);
+    // Injected exactly as sendKey injects a letter.
+    if (guardian_ && down)
+        guardian_->markDown(keycode);
+    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+                        static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
+    if (guardian_ && !down)
+        guardian_->markUp(keycode);
 }
 
 void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
