@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 
 namespace {
 
@@ -37,9 +38,18 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// Joins by appending: GCC 12 misjudges a literal added to a temporary string under -O2.
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (const std::string_view part : parts)
+        text += part;
+    return text;
+}
+
 std::string quoted(std::string_view word)
 {
-    return "'" + std::string(word) + "'";
+    return joined({"'", word, "'"});
 }
 
 ButtonOutput keyOutput(std::uint32_t keysym)
@@ -89,6 +99,18 @@ bool ButtonMapping::usesTurbo() const
                        [](const ButtonOutput& b) { return b.turboHz != 0; });
 }
 
+std::vector<std::uint32_t> ButtonMapping::keysyms() const
+{
+    std::vector<std::uint32_t> keysyms;
+    for (const ButtonOutput& output : buttons) {
+        for (std::size_t k = 0; k < output.keyCount; ++k) {
+            if (std::find(keysyms.begin(), keysyms.end(), output.keys[k]) == keysyms.end())
+                keysyms.push_back(output.keys[k]);
+        }
+    }
+    return keysyms;
+}
+
 std::optional<std::size_t> findButton(std::string_view name)
 {
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
@@ -117,8 +139,8 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
             if (equalsIgnoringCase(control, kControlNames[i]))
                 return gamepadOutput(static_cast<GamepadControl>(i));
         }
-        error = "unknown gamepad control " + quoted(text) +
-                " (pad:A pad:B pad:Select pad:Start pad:Up pad:Down pad:Left pad:Right)";
+        error = joined({"unknown gamepad control ", quoted(text),
+                        " (pad:A pad:B pad:Select pad:Start pad:Up pad:Down pad:Left pad:Right)"});
         return std::nullopt;
     }
 
@@ -131,7 +153,7 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
         int hz = 0;
         const auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), hz);
         if (ec != std::errc() || end != rate.data() + rate.size() || hz < 1 || hz > kMaxTurboHz) {
-            error = "turbo rate " + quoted(rate) + " is not a whole number of 1 to 30 Hz";
+            error = joined({"turbo rate ", quoted(rate), " is not a whole number of 1 to 30 Hz"});
             return std::nullopt;
         }
         output.turboHz = static_cast<std::uint8_t>(hz);
@@ -140,21 +162,21 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
         const std::size_t plus = keys.find('+');
         const std::string_view name = trimmed(keys.substr(0, plus));
         if (name.empty()) {
-            error = "a key name is missing in " + quoted(text);
+            error = joined({"a key name is missing in ", quoted(text)});
             return std::nullopt;
         }
         const KeyName* key = findKeyName(name);
         if (!key) {
-            error = "unknown key name " + quoted(name);
+            error = joined({"unknown key name ", quoted(name)});
             return std::nullopt;
         }
         const auto used = output.keys.begin() + output.keyCount;
         if (std::find(output.keys.begin(), used, key->keysym) != used) {
-            error = "key " + quoted(name) + " is named twice in " + quoted(text);
+            error = joined({"key ", quoted(name), " is named twice in ", quoted(text)});
             return std::nullopt;
         }
         if (output.keyCount == kMaxCombinationKeys) {
-            error = "more than 4 keys in " + quoted(text);
+            error = joined({"more than 4 keys in ", quoted(text)});
             return std::nullopt;
         }
         output.keys[output.keyCount++] = key->keysym;
@@ -175,25 +197,25 @@ bool parseMapText(std::string_view text, ButtonMapping& mapping, std::string& er
         const std::size_t equals = entry.find('=');
         if (entry.empty() || equals == std::string_view::npos) {
             error = entry.empty() ? std::string("an empty entry (BUTTON=OUTPUT expected)")
-                                  : quoted(entry) + " is not BUTTON=OUTPUT";
+                                  : joined({quoted(entry), " is not BUTTON=OUTPUT"});
             return false;
         }
         const std::string_view button = trimmed(entry.substr(0, equals));
         const std::optional<std::size_t> index = findButton(button);
         if (!index) {
-            error = "unknown button " + quoted(button) +
-                    " (A B Select Start Up Down Left Right, or A B S T U D L R)";
+            error = joined({"unknown button ", quoted(button),
+                            " (A B Select Start Up Down Left Right, or A B S T U D L R)"});
             return false;
         }
         if (named[*index]) {
-            error = "button " + quoted(button) + " is named twice";
+            error = joined({"button ", quoted(button), " is named twice"});
             return false;
         }
         named[*index] = true;
         std::string why;
         const std::optional<ButtonOutput> output = parseButtonOutput(entry.substr(equals + 1), why);
         if (!output) {
-            error = why + " in " + quoted(entry);
+            error = joined({why, " in ", quoted(entry)});
             return false;
         }
         result.buttons[*index] = *output;
@@ -207,7 +229,9 @@ bool parseMapText(std::string_view text, ButtonMapping& mapping, std::string& er
 
 std::string gamepadControlName(GamepadControl control)
 {
-    return std::string("pad:") + kControlNames[static_cast<std::size_t>(control)];
+    std::string name = "pad:";
+    name += kControlNames[static_cast<std::size_t>(control)];
+    return name;
 }
 
 std::string formatButtonOutput(const ButtonOutput& output)
@@ -227,7 +251,9 @@ std::string formatButtonOutput(const ButtonOutput& output)
         const KeyName* key = findKeysym(output.keys[i]);
         text += key ? key->name : "?";
     }
-    if (output.turboHz)
-        text += "@" + std::to_string(output.turboHz);
+    if (output.turboHz) {
+        text += '@';
+        text += std::to_string(output.turboHz);
+    }
     return text;
 }

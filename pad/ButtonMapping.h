@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A control of the virtual game controller, named in a map as pad:A, pad:Up and so on.
 enum class GamepadControl : std::uint8_t
@@ -64,6 +65,8 @@ struct ButtonMapping
     bool isDefaultKeys() const;
     bool usesGamepad() const;
     bool usesTurbo() const;
+    // Every key the map can send, each once, in table order.
+    std::vector<std::uint32_t> keysyms() const;
 
     bool operator==(const ButtonMapping&) const = default;
 };
