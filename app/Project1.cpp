@@ -3,12 +3,11 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/KeySinkSetup.h"
+#include "app/MappingControl.h"
+#include "app/ProfileMenu.h"
 #include "app/ShutdownSignals.h"
-#include "app/TurboTimer.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
-#include "keys/UinputGamepad.h"
-#include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
@@ -73,31 +72,32 @@ int main(int argc, char* argv[])
                          .arg(QString::fromStdString(problem));
     if (!keySink && !mappedKeys.empty())
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
-    std::unique_ptr<UinputGamepad> gamepad;
-    if (options.mapping.usesGamepad()) {
-        std::string why;
-        gamepad = UinputGamepad::open(nullptr, why);
-        if (!gamepad) {
-            const QString noGamepad = QStringLiteral("the gamepad cannot be created: %1")
-                                          .arg(QString::fromStdString(why));
-            std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noGamepad));
-            noKeys = keySink || mappedKeys.empty() ? noGamepad
-                                                   : noKeys + QStringLiteral("; ") + noGamepad;
-        }
-    }
-    const bool warn =
-        (!keySink && !mappedKeys.empty()) || (options.mapping.usesGamepad() && !gamepad);
+    bool warn = !keySink && !mappedKeys.empty();
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
-    TurboTimer turboTimer;
     // Declared after the keyboard: it goes first and leaves the keyboard its keys.
-    const std::unique_ptr<ButtonMapper> mapper =
-        ButtonMapper::install(options.mapping, keyboard, gamepad.get(), &turboTimer);
-    turboTimer.setMapper(mapper.get());
+    MappingControl mappingControl(keyboard, keySink.get());
+    QString mapProblem;
+    if (!mappingControl.apply(options.mapping, mapProblem)) {
+        // The gamepad cannot be had: its buttons send nothing rather than something else.
+        ButtonMapping withoutGamepad = options.mapping;
+        for (ButtonOutput& output : withoutGamepad.buttons) {
+            if (output.kind == OutputKind::gamepad)
+                output = ButtonOutput{};
+        }
+        QString ignored;
+        mappingControl.apply(withoutGamepad, ignored);
+        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(mapProblem));
+        noKeys = warn ? noKeys + QStringLiteral("; ") + mapProblem : mapProblem;
+        warn = true;
+    }
 
     int result = 0;
     {
         TForm1 Form1(keyboard);
+        const PadOutput output =
+            options.mapping.usesGamepad() ? PadOutput::gamepad : PadOutput::keys;
+        new ProfileMenu(Form1, mappingControl, output); // owned by the window
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
         if (options.line) {

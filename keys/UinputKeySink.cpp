@@ -155,6 +155,12 @@ void UinputKeySink::send(unsigned code, bool down)
     libevdev_uinput_write_event(device_.get(), EV_SYN, SYN_REPORT, 0);
 }
 
+bool UinputKeySink::advertises(std::uint32_t keysym) const
+{
+    const KeyName* key = findKeysym(keysym);
+    return key && advertised_.test(key->usPosition);
+}
+
 std::string UinputKeySink::eventNode() const
 {
     const char* node = libevdev_uinput_get_devnode(device_.get());

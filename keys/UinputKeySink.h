@@ -36,6 +36,9 @@ public:
     void sendKey(std::uint8_t virtualKey, bool down) override;
     void sendKeysym(std::uint32_t keysym, bool down) override;
 
+    // True when the device was made with the key of this keysym.
+    bool advertises(std::uint32_t keysym) const;
+
     // The device's /dev/input/eventN node, empty if the kernel has not named it.
     std::string eventNode() const;
 

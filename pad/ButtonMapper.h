@@ -34,6 +34,7 @@ public:
     ButtonMapper& operator=(const ButtonMapper&) = delete;
 
     const ButtonMapping& mapping() const { return mapping_; }
+    bool hasGamepad() const { return gamepad_ != nullptr; }
     // Stops what the old map holds; the keys themselves are the keyboard's to release.
     void setMapping(const ButtonMapping& mapping);
 
