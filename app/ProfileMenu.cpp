@@ -85,7 +85,7 @@ bool ProfileMenu::saveAs(const QString& name)
 {
     // A name is a file in the profiles folder, never a path somewhere else.
     if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-        showError(QStringLiteral("A profile name may not contain '/' or begin with '.'"));
+        showError(QStringLiteral("A profile name may not contain a slash or begin with a dot"));
         return false;
     }
     Profile profile;
