@@ -25,6 +25,7 @@ public:
     MappingControl& operator=(const MappingControl&) = delete;
 
     const ButtonMapping& mapping() const { return mapping_; }
+    const Keyboard& keyboard() const { return keyboard_; }
     // Releases what the old map holds and puts the new one in force. Returns false and
     // fills error, changing nothing, when the new map needs what cannot be had: a
     // gamepad that cannot be made, or keys the virtual keyboard was not made with.

@@ -2,6 +2,7 @@
 #include "app/ProfileMenu.h"
 
 #include "app/ApplicationTitle.h"
+#include "app/ButtonsDialog.h"
 #include "app/MappingControl.h"
 #include "app/Profile.h"
 #include "app/Unit1.h"
@@ -45,6 +46,7 @@ QMenu* ProfileMenu::makeMenu()
         profiles->addAction(name, this, [this, name] { useProfile(name); });
     profiles->addSeparator();
     profiles->addAction(QStringLiteral("Save as..."), this, [this] { askAndSave(); });
+    menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
     return menu;
 }
 
@@ -68,6 +70,19 @@ bool ProfileMenu::useProfile(const QString& name)
     }
     output_ = profile->output;
     return true;
+}
+
+void ProfileMenu::editButtons()
+{
+    ButtonsDialog dialog(control_.mapping(), control_.keyboard(), form_);
+    while (dialog.exec() == QDialog::Accepted) {
+        QString error;
+        const std::optional<ButtonMapping> mapping = dialog.mapping(error);
+        if (mapping && control_.apply(*mapping, error))
+            return;
+        // The dialog stays as the user left it, to be mended or cancelled.
+        showError(error);
+    }
 }
 
 void ProfileMenu::askAndSave()

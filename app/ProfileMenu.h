@@ -28,6 +28,9 @@ public:
     // Saves the map in force, with the port and its line, as a named profile. An error
     // box says what went wrong; nothing on disk changes then.
     bool saveAs(const QString& name);
+    // Opens the "Buttons" dialog; OK puts its map in force at once, Cancel changes
+    // nothing.
+    void editButtons();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

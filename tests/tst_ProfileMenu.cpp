@@ -94,7 +94,7 @@ private slots:
         QVERIFY(control_->apply(mapOf("A=space"), error));
         QVERIFY(menu_->saveAs(QStringLiteral("jump")));
         std::unique_ptr<QMenu> menu(menu_->makeMenu());
-        QCOMPARE(actionTexts(menu.get()), QStringList{"Profile"});
+        QCOMPARE(actionTexts(menu.get()), (QStringList{"Profile", "Buttons..."}));
         QMenu* profiles = menu->actions().first()->menu();
         QCOMPARE(actionTexts(profiles), (QStringList{"Default", "jump", "Save as..."}));
 
@@ -115,7 +115,7 @@ private slots:
         QApplication::sendEvent(form_.get(), &event);
         QMenu* shown = nullptr;
         QTRY_VERIFY((shown = form_->findChild<QMenu*>()) && shown->isVisible());
-        QCOMPARE(actionTexts(shown), QStringList{"Profile"});
+        QCOMPARE(actionTexts(shown), (QStringList{"Profile", "Buttons..."}));
         shown->close();
     }
 
