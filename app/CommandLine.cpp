@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include "app/Profile.h"
 #include "serial/PortName.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,13 @@ constexpr QtOption kQtOptions[] = {
     std::exit(2);
 }
 
+// Mapping and profile errors name a word in a file or an option: one line is enough.
+[[noreturn]] void mappingError(const QString& reason)
+{
+    std::fprintf(stderr, "kestrafin: %s\n", qPrintable(reason));
+    std::exit(2);
+}
+
 struct Parser
 {
     QCommandLineParser parser;
@@ -71,6 +79,27 @@ struct Parser
                        "Wayland or without an X display when /dev/uinput opens, x11 "
                        "otherwise. Default: auto."),
         QStringLiteral("auto|x11|uinput"), QStringLiteral("auto")};
+    QCommandLineOption map{
+        QStringLiteral("map"),
+        QStringLiteral("What buttons send, as BUTTON=OUTPUT[,BUTTON=OUTPUT...]. BUTTON is A, B, "
+                       "Select, Start, Up, Down, Left, Right (or A B S T U D L R). OUTPUT is an "
+                       "X key name as xev prints it (Up, Return, space, x, F1, Control_L), keys "
+                       "joined by + (Control_L+c), KEY@HZ for turbo (1 to 30 Hz), none, or a "
+                       "gamepad control pad:A, pad:B, pad:Select, pad:Start, pad:Up, pad:Down, "
+                       "pad:Left, pad:Right. Buttons not named keep their default."),
+        QStringLiteral("map")};
+    QCommandLineOption profile{
+        QStringLiteral("profile"),
+        QStringLiteral("Start with a saved profile: a name under "
+                       "$XDG_CONFIG_HOME/kestrafin/profiles, or a path to a .json file. --map, "
+                       "--output and --port given too win over it."),
+        QStringLiteral("name|path")};
+    QCommandLineOption output{
+        QStringLiteral("output"),
+        QStringLiteral("What buttons not named by a map send: keys (the letters a b s t u d l "
+                       "r) or gamepad (a virtual game controller, \"Kestrafin gamepad\", for "
+                       "emulators and SDL games). Default: keys."),
+        QStringLiteral("keys|gamepad")};
     QCommandLineOption connect{QStringLiteral("connect"),
                                QStringLiteral("Open the port as soon as the window is shown, "
                                               "as a click on Conectar does.")};
@@ -88,6 +117,9 @@ struct Parser
         parser.addOption(port);
         parser.addOption(keys);
         parser.addOption(connect);
+        parser.addOption(map);
+        parser.addOption(profile);
+        parser.addOption(output);
         for (const QtOption& qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name),
                                       QString::fromLatin1(qt.description),
@@ -143,5 +175,51 @@ CommandLineOptions parseCommandLine(int argc, char* argv[])
         options.port = ports.constLast();
     options.platform = parser.value(QStringLiteral("platform"));
     options.display = parser.value(QStringLiteral("display"));
+    QString error;
+    std::optional<CommandLineOptions> mapped = resolveMapping(
+        options, parser.value(command.profile), parser.values(command.map),
+        parser.isSet(command.output) ? parser.value(command.output) : QString(), error);
+    if (!mapped)
+        mappingError(error);
+    return *mapped;
+}
+
+std::optional<CommandLineOptions> resolveMapping(CommandLineOptions options, const QString& profile,
+                                                 const QStringList& maps, const QString& output,
+                                                 QString& error)
+{
+    PadOutput padOutput = PadOutput::keys;
+    std::optional<Profile> loaded;
+    if (!profile.isEmpty()) {
+        options.profilePath = profilePath(profile);
+        loaded = loadProfile(options.profilePath, error);
+        if (!loaded)
+            return std::nullopt;
+        padOutput = loaded->output;
+        if (options.port.isEmpty())
+            options.port = loaded->port;
+        options.line = loaded->line;
+    }
+    if (!output.isEmpty()) {
+        if (output != QLatin1String("keys") && output != QLatin1String("gamepad")) {
+            error = QStringLiteral("--output takes keys or gamepad, not '%1'").arg(output);
+            return std::nullopt;
+        }
+        padOutput = output == QLatin1String("gamepad") ? PadOutput::gamepad : PadOutput::keys;
+    }
+    options.mapping = ButtonMapping::defaults(padOutput);
+    if (loaded) {
+        for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+            if (loaded->named[i])
+                options.mapping.buttons[i] = loaded->mapping.buttons[i];
+        }
+    }
+    for (const QString& map : maps) {
+        std::string why;
+        if (!parseMapText(map.toStdString(), options.mapping, why)) {
+            error = QStringLiteral("--map: %1").arg(QString::fromStdString(why));
+            return std::nullopt;
+        }
+    }
     return options;
 }

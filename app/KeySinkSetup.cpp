@@ -27,7 +27,7 @@ SessionFacts currentSession()
 } // namespace
 
 std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, KeyGuardian* guardian,
-                                     std::string& problem)
+                                     std::string& problem, std::span<const std::uint32_t> keysyms)
 {
     SessionFacts facts = currentSession();
     // -display names an X display as surely as $DISPLAY does.
@@ -39,7 +39,7 @@ std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, Ke
     const bool uinputWanted = option == KeysOption::uinput ||
                               (option == KeysOption::automatic && sessionPrefersUinput(facts));
     if (uinputWanted) {
-        uinput = UinputKeySink::open(nullptr, uinputProblem);
+        uinput = UinputKeySink::open(nullptr, uinputProblem, keysyms);
         facts.uinputOpens = uinput != nullptr;
     }
     if (chooseKeySink(option, facts) == KeySinkKind::uinput) {

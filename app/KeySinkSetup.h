@@ -3,7 +3,9 @@
 
 #include "keys/KeySinkChoice.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class KeyGuardian;
@@ -13,6 +15,8 @@ class KeySink;
 // object exists (the X sink watches its connection on the event loop); the X sink on
 // xDisplay, or on $DISPLAY when it is nullptr. Returns
 // nullptr and fills problem with what is missing and how to fix it. The guardian, if
-// any, is handed to the XTest sink, whose keys outlive a crash otherwise.
+// any, is handed to the XTest sink, whose keys outlive a crash otherwise. keysyms: the
+// keys of a user's map, which a virtual keyboard advertises; empty for the letters.
 std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, KeyGuardian* guardian,
-                                     std::string& problem);
+                                     std::string& problem,
+                                     std::span<const std::uint32_t> keysyms = {});

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -27,17 +28,40 @@ OwnWindowGate::~OwnWindowGate()
 
 void OwnWindowGate::sendKey(std::uint8_t virtualKey, bool down)
 {
-    if (!sink_ || virtualKey < 'A' || virtualKey > 'Z')
-        return;
-    // The focus may have left a moment ago, its event still on its way to us: asked
-    // only while our window seems active, which costs nothing while the user plays.
-    if (ours_ && !(ours_ = focusStillOurs()))
-        down_ = 0;
-    if (ours_)
+    if (!sink_ || virtualKey < 'A' || virtualKey > 'Z' || !open())
         return;
     const auto bit = std::uint32_t{1} << (virtualKey - 'A');
     down_ = down ? down_ | bit : down_ & ~bit;
     sink_->sendKey(virtualKey, down);
+}
+
+void OwnWindowGate::sendKeysym(std::uint32_t keysym, bool down)
+{
+    if (!sink_ || !open())
+        return;
+    const auto held = std::find(keysymsDown_.begin(), keysymsDown_.end(), keysym);
+    if (down && held == keysymsDown_.end())
+        keysymsDown_.push_back(keysym);
+    else if (!down && held != keysymsDown_.end())
+        keysymsDown_.erase(held);
+    sink_->sendKeysym(keysym, down);
+}
+
+void OwnWindowGate::flush()
+{
+    if (sink_)
+        sink_->flush();
+}
+
+bool OwnWindowGate::open()
+{
+    // Asked only while our window seems active, which costs nothing while the user
+    // plays elsewhere.
+    if (ours_ && !(ours_ = focusStillOurs())) {
+        down_ = 0;
+        keysymsDown_.clear();
+    }
+    return !ours_;
 }
 
 void OwnWindowGate::follow(Qt::ApplicationState state)
@@ -78,11 +102,16 @@ void OwnWindowGate::setOurs(bool ours)
     if (!ours || !sink_)
         return;
     // Keys held in the other program would repeat there while the user is here.
+    while (!keysymsDown_.empty()) {
+        sink_->sendKeysym(keysymsDown_.back(), false);
+        keysymsDown_.pop_back();
+    }
     for (int letter = 0; letter < 26; ++letter) {
         if (down_ & (std::uint32_t{1} << letter))
             sink_->sendKey(static_cast<std::uint8_t>('A' + letter), false);
     }
     down_ = 0;
+    sink_->flush();
 }
 
 bool OwnWindowGate::focusStillOurs() const

@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <cstdint>
+#include <vector>
 
 // The pad's keys reach whichever window is active, and that may be one of ours: the
 // Select key in the setup dialog's Parity list changes a line setting the user never
@@ -22,15 +23,21 @@ public:
     ~OwnWindowGate() override;
 
     void sendKey(std::uint8_t virtualKey, bool down) override;
+    void sendKeysym(std::uint32_t keysym, bool down) override;
+    void flush() override;
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void follow(Qt::ApplicationState state);
     void setOurs(bool ours);
     bool focusStillOurs() const;
+    // Whether a key may go to the sink now; asks the server while our window seems
+    // active, since the focus may have left a moment ago.
+    bool open();
 
     KeySink* sink_;
     bool x11_ = false;
     bool ours_ = false;
-    std::uint32_t down_ = 0; // bit (letter - 'A'): sent down through the sink
+    std::uint32_t down_ = 0;                 // bit (letter - 'A'): sent down through the sink
+    std::vector<std::uint32_t> keysymsDown_; // a user's map's keys sent down, in order
 };

@@ -3,7 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/KeySinkSetup.h"
+#include "app/MappingControl.h"
 #include "app/OwnWindowGate.h"
+#include "app/ProfileMenu.h"
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
 #include "app/Unit1.h"
@@ -57,16 +59,25 @@ int main(int argc, char* argv[])
     });
 
     std::string problem;
-    // X keys go to the display the window is on.
-    const std::unique_ptr<KeySink> keySink =
-        openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
-                    keyGuardian.get(), problem);
-    const QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
-                               .arg(QString::fromStdString(problem));
-    if (!keySink)
+    const bool userMap = !options.mapping.isDefaultKeys();
+    const std::vector<std::uint32_t> mappedKeys = options.mapping.keysyms();
+    // X keys go to the display the window is on. A map of gamepad controls alone
+    // needs no keyboard at all.
+    std::unique_ptr<KeySink> keySink;
+    if (!mappedKeys.empty()) {
+        keySink =
+            openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
+                        keyGuardian.get(), problem,
+                        userMap ? std::span<const std::uint32_t>(mappedKeys)
+                                : std::span<const std::uint32_t>());
+    }
+    QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
+                         .arg(QString::fromStdString(problem));
+    if (!keySink && !mappedKeys.empty())
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
     // Keys go to the sink only while no window of ours is active.
     OwnWindowGate ownWindowGate(keySink.get());
+    bool warn = !keySink && !mappedKeys.empty();
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(&ownWindowGate);
     // Stopped, the program could not let go of a key, which the X server would repeat
@@ -76,17 +87,46 @@ int main(int argc, char* argv[])
                          keyboard.releaseHeldKeys();
                          ShutdownSignals::stopAsTheDefaultWould();
                      });
+    // Declared after the keyboard: it goes first and leaves the keyboard its keys.
+    MappingControl mappingControl(keyboard, keySink.get());
+    QString mapProblem;
+    if (!mappingControl.apply(options.mapping, mapProblem)) {
+        // The gamepad cannot be had: its buttons send nothing rather than something else.
+        ButtonMapping withoutGamepad = options.mapping;
+        for (ButtonOutput& output : withoutGamepad.buttons) {
+            if (output.kind == OutputKind::gamepad)
+                output = ButtonOutput{};
+        }
+        QString ignored;
+        mappingControl.apply(withoutGamepad, ignored);
+        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(mapProblem));
+        noKeys = warn ? noKeys + QStringLiteral("; ") + mapProblem : mapProblem;
+        warn = true;
+    }
 
     int result = 0;
     {
         TForm1 Form1(keyboard);
+        const PadOutput output =
+            options.mapping.usesGamepad() ? PadOutput::gamepad : PadOutput::keys;
+        new ProfileMenu(Form1, mappingControl, output); // owned by the window
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
+        if (options.line) {
+            TComPort& port = *Form1.porta;
+            port.BeginUpdate();
+            port.SetBaudRate(options.line->BaudRate);
+            port.SetDataBits(options.line->DataBits);
+            port.SetStopBits(options.line->StopBits);
+            port.SetParity(options.line->Parity);
+            port.SetFlowControl(options.line->FlowControl);
+            port.EndUpdate();
+        }
 
         Form1.show();
         // The window goes on without keys: the picture still follows the pad. The box
         // leaves the window usable, so that --connect still connects behind it.
-        if (!keySink) {
+        if (warn) {
             auto* box = new QMessageBox(QMessageBox::Warning, Form1.applicationTitle,
                                         withFullStop(noKeys.front().toUpper() + noKeys.mid(1)),
                                         QMessageBox::Ok, &Form1);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "keys/UinputKeySink.h"
 
+#include "pad/KeyNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,6 +40,11 @@ unsigned keyCodeFor(std::uint8_t virtualKey)
 }
 
 constexpr unsigned kAdvertisedKeys[] = {KEY_A, KEY_B, KEY_S, KEY_T, KEY_U, KEY_D, KEY_L, KEY_R};
+
+// The key table's positions are the kernel's codes; a few checked against its header.
+static_assert(KEY_ESC == 1 && KEY_ENTER == 28 && KEY_SPACE == 57 && KEY_LEFTCTRL == 29 &&
+              KEY_UP == 103 && KEY_F12 == 88 && KEY_F13 == 183 && KEY_F24 == 194 &&
+              KEY_KPENTER == 96 && KEY_LEFTMETA == 125 && KEY_COMPOSE == 127);
 
 struct EvdevDeleter
 {
@@ -95,8 +102,23 @@ std::string uinputOpenError(const char* uinputPath, int error, const char* miscC
     }
 }
 
-std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::string& error)
+std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::string& error,
+                                                   std::span<const std::uint32_t> keysyms)
 {
+    std::bitset<256> advertised;
+    if (keysyms.empty()) {
+        for (const unsigned code : kAdvertisedKeys)
+            advertised.set(code);
+    }
+    for (const std::uint32_t keysym : keysyms) {
+        const KeyName* key = findKeysym(keysym);
+        if (!key) {
+            error =
+                std::string("the virtual keyboard has no key for keysym ") + std::to_string(keysym);
+            return nullptr;
+        }
+        advertised.set(key->usPosition);
+    }
     if (!uinputPath)
         uinputPath = kDefaultPath;
     UniqueFd fd(::open(uinputPath, O_RDWR | O_CLOEXEC));
@@ -113,8 +135,10 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
     libevdev_set_name(description.get(), kDeviceName);
     libevdev_set_id_bustype(description.get(), BUS_VIRTUAL);
     libevdev_enable_event_type(description.get(), EV_KEY);
-    for (const unsigned code : kAdvertisedKeys)
-        libevdev_enable_event_code(description.get(), EV_KEY, code, nullptr);
+    for (unsigned code = 0; code < advertised.size(); ++code) {
+        if (advertised.test(code))
+            libevdev_enable_event_code(description.get(), EV_KEY, code, nullptr);
+    }
 
     libevdev_uinput* device = nullptr;
     // The descriptor stays ours; the kernel copies the description, which can go.
@@ -124,11 +148,11 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
                 std::strerror(-rc);
         return nullptr;
     }
-    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(fd), device));
+    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(fd), device, advertised));
 }
 
-UinputKeySink::UinputKeySink(UniqueFd fd, libevdev_uinput* device)
-    : fd_(std::move(fd)), device_(device)
+UinputKeySink::UinputKeySink(UniqueFd fd, libevdev_uinput* device, std::bitset<256> advertised)
+    : fd_(std::move(fd)), device_(device), advertised_(advertised)
 {
 }
 
@@ -141,14 +165,30 @@ void UinputKeySink::DeviceDeleter::operator()(libevdev_uinput* device) const
 
 void UinputKeySink::sendKey(std::uint8_t virtualKey, bool down)
 {
-    const unsigned code = keyCodeFor(virtualKey);
-    if (code == KEY_RESERVED)
+    send(keyCodeFor(virtualKey), down);
+}
+
+void UinputKeySink::sendKeysym(std::uint32_t keysym, bool down)
+{
+    if (const KeyName* key = findKeysym(keysym))
+        send(key->usPosition, down);
+}
+
+void UinputKeySink::send(unsigned code, bool down)
+{
+    if (code == KEY_RESERVED || code >= advertised_.size() || !advertised_.test(code))
         return;
-    // Each event is a report of its own, as the X path flushes each event: a reader
+    // Each event is a report of its own, so that a reader
     // sees the keys change one by one in the button map's order. A write only fails
     // once the device is gone, and then there is no one left to tell.
     libevdev_uinput_write_event(device_.get(), EV_KEY, code, down ? 1 : 0);
     libevdev_uinput_write_event(device_.get(), EV_SYN, SYN_REPORT, 0);
+}
+
+bool UinputKeySink::advertises(std::uint32_t keysym) const
+{
+    const KeyName* key = findKeysym(keysym);
+    return key && advertised_.test(key->usPosition);
 }
 
 std::string UinputKeySink::eventNode() const

@@ -2,6 +2,7 @@
 #include "keys/XTestKeySink.h"
 
 #include "keys/KeyGuardian.h"
+#include "pad/KeyNames.h"
 
 #include <QSocketNotifier>
 #include <X11/Xlib-xcb.h>
@@ -74,6 +75,7 @@ void XTestKeySink::handleQueuedEvent()
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         keycodes_.fill(0);
+        keysymCodes_.clear();
     }
 }
 
@@ -88,6 +90,38 @@ unsigned XTestKeySink::keycodeFor(char letter)
         keycodes_[index] = code != 0 ? code : kUsPositions[index];
     }
     return keycodes_[index];
+}
+
+unsigned XTestKeySink::keycodeForKeysym(std::uint32_t keysym)
+{
+    const auto known = keysymCodes_.find(keysym);
+    if (known != keysymCodes_.end())
+        return known->second;
+    const KeyName* key = findKeysym(keysym);
+    if (!key)
+        return 0;
+    // As for the letters: a layout without the keysym gets the key at its US place.
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    const auto keycode = static_cast<unsigned char>(code != 0 ? code : key->usPosition + 8);
+    keysymCodes_.emplace(keysym, keycode);
+    return keycode;
+}
+
+void XTestKeySink::sendKeysym(std::uint32_t keysym, bool down)
+{
+    while (XEventsQueued(display_, QueuedAlready) > 0)
+        handleQueuedEvent();
+    // Held keys keep the key they went down on, as the letters do (see sendKey).
+    const auto held = keysymPressedAt_.find(keysym);
+    const unsigned keycode =
+        held != keysymPressedAt_.end() ? held->second : keycodeForKeysym(keysym);
+    if (keycode == 0)
+        return;
+    if (down)
+        keysymPressedAt_[keysym] = static_cast<unsigned char>(keycode);
+    else if (held != keysymPressedAt_.end())
+        keysymPressedAt_.erase(held);
+    inject(keycode, down);
 }
 
 void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
@@ -105,6 +139,11 @@ void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
     const auto index = static_cast<std::size_t>(letter - 'a');
     const unsigned keycode = pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
     pressedAt_[index] = down ? static_cast<unsigned char>(keycode) : 0;
+    inject(keycode, down);
+}
+
+void XTestKeySink::inject(unsigned keycode, bool down)
+{
     // Marked before the key-down and cleared after the key-up is on its way: dying in
     // between leaves the guardian a superfluous release, never a missing one. A key
     // going down again after a queued release sends that release first, so that its

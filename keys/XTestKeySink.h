@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class KeyGuardian;
 class QSocketNotifier;
@@ -34,6 +35,7 @@ public:
     // Queues the key event; flush sends it.
     void sendKey(std::uint8_t virtualKey, bool down) override;
     void flush() override;
+    void sendKeysym(std::uint32_t keysym, bool down) override;
 
     // Reads what the server has sent (a changed layout) without blocking; the event
     // loop calls it when the connection turns readable.
@@ -41,15 +43,22 @@ public:
 
     // The keycode used for a letter under the current layout (for tests).
     unsigned keycodeFor(char letter);
+    // The same for a key of a user's map; 0 for a keysym outside pad/KeyNames.
+    unsigned keycodeForKeysym(std::uint32_t keysym);
 
 private:
     XTestKeySink(_XDisplay* display, KeyGuardian* guardian);
     void handleQueuedEvent();
+    // Queues one key event for the next flush, with the guardian told in time.
+    void inject(unsigned keycode, bool down);
 
     _XDisplay* display_;
     xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
     std::array<unsigned char, 26> keycodes_{};  // 0: not looked up yet
     std::array<unsigned char, 26> pressedAt_{}; // the keycode a held letter went down on
+    // The same two for the keys of a user's map, by keysym.
+    std::unordered_map<std::uint32_t, unsigned char> keysymCodes_;
+    std::unordered_map<std::uint32_t, unsigned char> keysymPressedAt_;
     std::unique_ptr<QSocketNotifier> layoutWatch_;
     KeyGuardian* guardian_;
     // Keys released in the queue: the guardian forgets them only once they are sent.

@@ -16,4 +16,12 @@ public:
     // them together here; the keyboard calls it after a sample's last key and after
     // releasing held keys.
     virtual void flush() {}
+    // A key of a map the user chose, by its X keysym (one of pad/KeyNames). Only the
+    // desktop's sinks can send these; main never hands a user map to any other, so the
+    // recorders of tests and benchmarks need not care.
+    virtual void sendKeysym(std::uint32_t keysym, bool down)
+    {
+        (void)keysym;
+        (void)down;
+    }
 };

@@ -2,7 +2,10 @@
 #include "pad/Keyboard.h"
 
 #include "pad/ButtonMap.h"
+#include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -35,8 +38,30 @@ void Keyboard::keybd_event(BYTE bVk, BYTE /*bScan*/, DWORD dwFlags, ULONG_PTR /*
         sink_->sendKey(bVk, down);
 }
 
+void Keyboard::sendMappedKey(std::uint32_t keysym, bool down)
+{
+    const auto held = std::find(heldMapped_.begin(), heldMapped_.end(), keysym);
+    if (down && held == heldMapped_.end())
+        heldMapped_.push_back(keysym);
+    else if (!down && held != heldMapped_.end())
+        heldMapped_.erase(held);
+    if (sink_)
+        sink_->sendKeysym(keysym, down);
+}
+
+bool Keyboard::holdsMappedKey(std::uint32_t keysym) const
+{
+    return std::find(heldMapped_.begin(), heldMapped_.end(), keysym) != heldMapped_.end();
+}
+
 void Keyboard::releaseHeldKeys()
 {
+    // First, so that no turbo presses a key again behind the release.
+    if (mapper_)
+        mapper_->stop();
+    // Last pressed first, as a combination is let go.
+    while (!heldMapped_.empty())
+        sendMappedKey(heldMapped_.back(), false);
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
         if (held_ & (1u << i))
             keybd_event(kButtonMap[i].virtualKey, 0, KEYEVENTF_KEYUP, 0);

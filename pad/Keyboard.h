@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+class ButtonMapper;
 class KeySink;
 
 using BYTE = std::uint8_t;
@@ -33,14 +35,28 @@ public:
     // reach another key. bScan and dwExtraInfo keep the call's usual shape, unused.
     void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
 
+    // A key of a user's map, by keysym; remembered as held like the letters are.
+    void sendMappedKey(std::uint32_t keysym, bool down);
+    bool holdsMappedKey(std::uint32_t keysym) const;
+
+    // Samples go through mapper when it is set (a map the user chose), through the
+    // letters of the button map otherwise. Not owned; it stops its turbo timers before
+    // any release.
+    void setMapper(ButtonMapper* mapper) { mapper_ = mapper; }
+    ButtonMapper* mapper() const { return mapper_; }
+
     void releaseHeldKeys();
     // Sends the key events handed to the sink so far.
     void flush();
 
     // Bit i set: the i-th key of the button map is held down.
     std::uint8_t heldKeys() const { return held_; }
+    // The mapped keys held down, in the order they went down.
+    const std::vector<std::uint32_t>& heldMappedKeys() const { return heldMapped_; }
 
 private:
     KeySink* sink_;
+    ButtonMapper* mapper_ = nullptr;
     std::uint8_t held_ = 0;
+    std::vector<std::uint32_t> heldMapped_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pad/SampleHandler.h"
 
+#include "pad/ButtonMapper.h"
 #include "pad/IndicatorPanel.h"
 #include "pad/Keyboard.h"
 #include "pad/SampleSource.h"
@@ -20,16 +21,20 @@ void handleReceivedBytes(SampleSource& source, int count, IndicatorPanel& panel,
 
 void applySample(unsigned char sample, IndicatorPanel& panel, Keyboard& keyboard)
 {
-    for (const ButtonRow& row : kButtonMap) {
-        if (isPressed(sample, row)) {
-            panel.setIndicatorColor(row.indicator, kPressedColor);
-            keyboard.keybd_event(row.virtualKey, 0, 0, 0);
-        } else {
-            panel.setIndicatorColor(row.indicator, kReleasedColor);
-            keyboard.keybd_event(row.virtualKey, 0, KEYEVENTF_KEYUP, 0);
+    if (ButtonMapper* mapper = keyboard.mapper()) {
+        mapper->applySample(sample, panel);
+    } else {
+        for (const ButtonRow& row : kButtonMap) {
+            if (isPressed(sample, row)) {
+                panel.setIndicatorColor(row.indicator, kPressedColor);
+                keyboard.keybd_event(row.virtualKey, 0, 0, 0);
+            } else {
+                panel.setIndicatorColor(row.indicator, kReleasedColor);
+                keyboard.keybd_event(row.virtualKey, 0, KEYEVENTF_KEYUP, 0);
+            }
         }
     }
-    // The eight go out together: the X server reads them in one go, and the first key
+    // A sample's key events go out together: the X server reads them in one go, and the first key
     // reaches the focused program sooner than when each wakes the server alone.
     keyboard.flush();
 }

@@ -60,6 +60,23 @@ private slots:
             << QStringList{"/dev/ttyUSB0"} << kNoDisplay << 2 << "^$"
             << "^kestrafin: unexpected argument '/dev/ttyUSB0'" + tryHelp;
 
+        // One line naming the bad word, before any display is looked for.
+        QTest::newRow("unknown key in a map")
+            << QStringList{"--map", "A=Return,Start=Retrun"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --map: unknown key name 'Retrun' in 'Start=Retrun'\\n$";
+        QTest::newRow("unknown button in a map")
+            << QStringList{"--map=X=Up"} << "?" << 2 << "^$"
+            << "^kestrafin: --map: unknown button 'X' \\(A B Select Start Up Down Left Right, "
+               "or A B S T U D L R\\)\\n$";
+        QTest::newRow("wrong output")
+            << QStringList{"--output", "joystick"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --output takes keys or gamepad, not "
+               "'joystick'\\n$";
+        QTest::newRow("missing profile")
+            << QStringList{"--profile", "/nonexistent/pad.json"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: /nonexistent/pad.json: cannot read the profile: No such file or "
+               "directory\\n$";
+
         QTest::newRow("help") << QStringList{"--help"} << kNoDisplay << 0
                               << "^Usage: \\S*kestrafin \\[options\\]\\n(?s)(?!.*--platform)"
                                  ".*-p, --port <name>.*the\\s+last\\s+one\\s+counts"

@@ -15,6 +15,7 @@ public:
     {
         char letter; // '?' for a key that is no letter
         bool down;
+        unsigned long keysym = 0; // of the key's first level
     };
     struct SizeHints
     {

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+#include "app/Profile.h"
+
+#include "setup/TComSetupFrm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 5> kParityNames{"none", "odd", "even", "mark", "space"};
+constexpr std::array<const char*, 3> kStopBitNames{"1", "1.5", "2"};
+// By the setup dialog's flow-control choices, in its order.
+constexpr std::array<const char*, 3> kFlowNames{"hardware", "software", "none"};
+
+QString fieldError(const QString& path, const QString& field, const QString& message)
+{
+    return QStringLiteral("%1: field \"%2\": %3").arg(path, field, message);
+}
+
+template <std::size_t N> int indexOf(const std::array<const char*, N>& names, const QString& value)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (value == QLatin1String(names[i]))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+template <std::size_t N> QString listOf(const std::array<const char*, N>& names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QString::fromLatin1(name);
+    return list.join(QStringLiteral(", "));
+}
+
+int lineOfOffset(const QByteArray& text, int offset)
+{
+    return static_cast<int>(text.left(offset).count('\n')) + 1;
+}
+
+bool readLine(const QJsonObject& object, const QString& path, LineSettings& line, QString& error)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString field = QStringLiteral("line.") + it.key();
+        const QJsonValue value = it.value();
+        if (it.key() == QLatin1String("baud")) {
+            const int baud = value.toInt(-1);
+            if (!value.isDouble() || baud <= 0 || value.toDouble() != baud) {
+                error =
+                    fieldError(path, field, QStringLiteral("a rate in bits per second expected"));
+                return false;
+            }
+            bool listed = false;
+            QStringList rates;
+            for (int rate = br110; rate <= br256000; ++rate) {
+                const unsigned bits = baudRateValue(static_cast<TBaudRate>(rate), 0);
+                rates << QString::number(bits);
+                if (bits == static_cast<unsigned>(baud)) {
+                    line.BaudRate = static_cast<TBaudRate>(rate);
+                    listed = true;
+                }
+            }
+            if (!listed) {
+                error = fieldError(
+                    path, field,
+                    QStringLiteral("one of %1 expected").arg(rates.join(QStringLiteral(", "))));
+                return false;
+            }
+        } else if (it.key() == QLatin1String("dataBits")) {
+            const int bits = value.toInt(-1);
+            if (bits < 5 || bits > 8 || value.toDouble() != bits) {
+                error = fieldError(path, field, QStringLiteral("5, 6, 7 or 8 expected"));
+                return false;
+            }
+            line.DataBits = static_cast<TDataBits>(bits - 5);
+        } else if (it.key() == QLatin1String("stopBits")) {
+            const int index = indexOf(kStopBitNames, value.toString());
+            if (index < 0) {
+                error = fieldError(path, field, QStringLiteral("\"1\", \"1.5\" or \"2\" expected"));
+                return false;
+            }
+            line.StopBits = static_cast<TStopBits>(index);
+        } else if (it.key() == QLatin1String("parity")) {
+            const int index = indexOf(kParityNames, value.toString());
+            if (index < 0) {
+                error = fieldError(path, field,
+                                   QStringLiteral("one of %1 expected").arg(listOf(kParityNames)));
+                return false;
+            }
+            line.Parity = static_cast<TParityBits>(index);
+        } else if (it.key() == QLatin1String("flowControl")) {
+            const int index = indexOf(kFlowNames, value.toString());
+            if (index < 0) {
+                error = fieldError(path, field,
+                                   QStringLiteral("one of %1 expected").arg(listOf(kFlowNames)));
+                return false;
+            }
+            line.FlowControl = flowControlFor(index, line.FlowControl);
+        } else {
+            error = fieldError(
+                path, field,
+                QStringLiteral("unknown field (baud, dataBits, stopBits, parity, flowControl)"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString profilesFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The base directory specification ignores a relative path.
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/kestrafin/profiles");
+}
+
+QString profilePath(const QString& nameOrPath)
+{
+    if (nameOrPath.contains(QLatin1Char('/')) || nameOrPath.endsWith(QLatin1String(".json")))
+        return nameOrPath;
+    return profilesFolder() + QLatin1Char('/') + nameOrPath + QStringLiteral(".json");
+}
+
+QStringList savedProfileNames()
+{
+    QStringList names;
+    const QFileInfoList files =
+        QDir(profilesFolder()).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files)
+        names << file.completeBaseName();
+    return names;
+}
+
+std::optional<Profile> loadProfile(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: cannot read the profile: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray text = file.readAll();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("%1:%2: %3")
+                    .arg(path)
+                    .arg(lineOfOffset(text, parseError.offset))
+                    .arg(parseError.errorString());
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = QStringLiteral("%1:1: a JSON object { ... } expected").arg(path);
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    Profile profile;
+    // The output comes first: it decides what the buttons the file leaves out send.
+    if (root.contains(QLatin1String("output"))) {
+        const QString output = root.value(QLatin1String("output")).toString();
+        if (output != QLatin1String("keys") && output != QLatin1String("gamepad")) {
+            error = fieldError(path, QStringLiteral("output"),
+                               QStringLiteral("\"keys\" or \"gamepad\" expected"));
+            return std::nullopt;
+        }
+        profile.output = output == QLatin1String("gamepad") ? PadOutput::gamepad : PadOutput::keys;
+    }
+    profile.mapping = ButtonMapping::defaults(profile.output);
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const QString& key = it.key();
+        if (key == QLatin1String("output"))
+            continue;
+        if (key == QLatin1String("buttons")) {
+            if (!it.value().isObject()) {
+                error = fieldError(path, key,
+                                   QStringLiteral("an object of BUTTON: \"OUTPUT\" expected"));
+                return std::nullopt;
+            }
+            const QJsonObject buttons = it.value().toObject();
+            for (auto b = buttons.begin(); b != buttons.end(); ++b) {
+                const QString field = QStringLiteral("buttons.") + b.key();
+                const std::optional<std::size_t> index = findButton(b.key().toStdString());
+                if (!index) {
+                    error = fieldError(
+                        path, field,
+                        QStringLiteral("unknown button (A B Select Start Up Down Left Right)"));
+                    return std::nullopt;
+                }
+                if (!b.value().isString()) {
+                    error = fieldError(path, field,
+                                       QStringLiteral("a text such as \"Return\" expected"));
+                    return std::nullopt;
+                }
+                std::string why;
+                const std::optional<ButtonOutput> output =
+                    parseButtonOutput(b.value().toString().toStdString(), why);
+                if (!output) {
+                    error = fieldError(path, field, QString::fromStdString(why));
+                    return std::nullopt;
+                }
+                profile.mapping.buttons[*index] = *output;
+                profile.named[*index] = true;
+            }
+        } else if (key == QLatin1String("port")) {
+            profile.port = it.value().toString();
+            if (!it.value().isString() || profile.port.isEmpty()) {
+                error = fieldError(path, key,
+                                   QStringLiteral("a port name such as \"/dev/ttyUSB0\" expected"));
+                return std::nullopt;
+            }
+        } else if (key == QLatin1String("line")) {
+            LineSettings line;
+            if (!it.value().isObject()) {
+                error = fieldError(path, key, QStringLiteral("an object expected"));
+                return std::nullopt;
+            }
+            if (!readLine(it.value().toObject(), path, line, error))
+                return std::nullopt;
+            profile.line = line;
+        } else {
+            error = fieldError(path, key,
+                               QStringLiteral("unknown field (output, buttons, port, line)"));
+            return std::nullopt;
+        }
+    }
+    return profile;
+}
+
+QByteArray profileToJson(const Profile& profile)
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("output"), profile.output == PadOutput::gamepad
+                                              ? QStringLiteral("gamepad")
+                                              : QStringLiteral("keys"));
+    QJsonObject buttons;
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        buttons.insert(QString::fromLatin1(kButtonMap[i].button),
+                       QString::fromStdString(formatButtonOutput(profile.mapping.buttons[i])));
+    }
+    root.insert(QStringLiteral("buttons"), buttons);
+    if (!profile.port.isEmpty())
+        root.insert(QStringLiteral("port"), profile.port);
+    if (profile.line) {
+        const LineSettings& line = *profile.line;
+        QJsonObject object;
+        object.insert(QStringLiteral("baud"),
+                      static_cast<qint64>(baudRateValue(line.BaudRate, line.CustomBaudRate)));
+        object.insert(QStringLiteral("dataBits"), static_cast<int>(line.DataBits) + 5);
+        object.insert(QStringLiteral("stopBits"), QLatin1String(kStopBitNames[line.StopBits]));
+        object.insert(QStringLiteral("parity"), QLatin1String(kParityNames[line.Parity]));
+        const int flow = flowControlChoice(line.FlowControl);
+        // A hand-made mix of handshakes has no name; the line then keeps its own.
+        if (flow >= 0 && flow < static_cast<int>(kFlowNames.size()))
+            object.insert(QStringLiteral("flowControl"),
+                          QLatin1String(kFlowNames[static_cast<std::size_t>(flow)]));
+        root.insert(QStringLiteral("line"), object);
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool saveProfile(const QString& path, const Profile& profile, QString& error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("Cannot create the folder %1. Check that it can be written, or "
+                               "save the profile elsewhere")
+                    .arg(folder);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(profileToJson(profile)) < 0 ||
+        !file.commit()) {
+        error = QStringLiteral("Cannot save the profile %1: %2. Nothing was changed; check that "
+                               "the folder can be written")
+                    .arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}

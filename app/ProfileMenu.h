@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "pad/ButtonMapping.h"
+
+#include <QObject>
+#include <QString>
+
+class MappingControl;
+class QMenu;
+class TForm1;
+
+// The main window's context menu (right click, or the Menu key): "Profile" with the
+// default map, the saved profiles and "Save as...". It changes the window's fixed
+// look in nothing; it only listens for the window's context-menu events.
+class ProfileMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    ProfileMenu(TForm1& form, MappingControl& control, PadOutput output);
+
+    // A new menu, owned by the caller, as the window shows it.
+    QMenu* makeMenu();
+    // Puts a saved profile's buttons in force; a box says what went wrong, if anything.
+    bool useProfile(const QString& name);
+    bool useDefault();
+    // Saves the map in force, with the port and its line, as a named profile. An error
+    // box says what went wrong; nothing on disk changes then.
+    bool saveAs(const QString& name);
+    // Opens the "Buttons" dialog; OK puts its map in force at once, Cancel changes
+    // nothing.
+    void editButtons();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void askAndSave();
+    void showError(const QString& text);
+
+    TForm1& form_;
+    MappingControl& control_;
+    PadOutput output_;
+};

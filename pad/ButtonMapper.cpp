@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "pad/ButtonMapper.h"
+
+#include "pad/GamepadSink.h"
+#include "pad/IndicatorPanel.h"
+#include "pad/Keyboard.h"
+#include "pad/TurboClock.h"
+
+#include <algorithm>
+
+namespace {
+
+// Two toggles, down and up, per press.
+std::int64_t toggleTime(std::int64_t start, std::int64_t toggles, std::uint8_t hz)
+{
+    return start + toggles * 500000 / hz;
+}
+
+void addControl(GamepadState& state, GamepadControl control)
+{
+    switch (control) {
+    case GamepadControl::a:
+    case GamepadControl::b:
+    case GamepadControl::select:
+    case GamepadControl::start:
+        state.buttons =
+            static_cast<std::uint8_t>(state.buttons | 1u << static_cast<unsigned>(control));
+        break;
+    // Opposite directions pressed together cancel out, as on a hat switch.
+    case GamepadControl::up:
+        --state.hatY;
+        break;
+    case GamepadControl::down:
+        ++state.hatY;
+        break;
+    case GamepadControl::left:
+        --state.hatX;
+        break;
+    case GamepadControl::right:
+        ++state.hatX;
+        break;
+    }
+}
+
+} // namespace
+
+ButtonMapper::ButtonMapper(const ButtonMapping& mapping, Keyboard& keyboard, GamepadSink* gamepad,
+                           TurboClock* clock)
+    : mapping_(mapping), keyboard_(keyboard), gamepad_(gamepad), clock_(clock)
+{
+}
+
+std::unique_ptr<ButtonMapper> ButtonMapper::install(const ButtonMapping& mapping,
+                                                    Keyboard& keyboard, GamepadSink* gamepad,
+                                                    TurboClock* clock)
+{
+    if (mapping.isDefaultKeys())
+        return nullptr;
+    auto mapper = std::make_unique<ButtonMapper>(mapping, keyboard, gamepad, clock);
+    keyboard.setMapper(mapper.get());
+    return mapper;
+}
+
+ButtonMapper::~ButtonMapper()
+{
+    stop();
+    if (keyboard_.mapper() == this)
+        keyboard_.setMapper(nullptr);
+}
+
+void ButtonMapper::setMapping(const ButtonMapping& mapping)
+{
+    stop();
+    mapping_ = mapping;
+}
+
+void ButtonMapper::pressKeys(const ButtonOutput& output)
+{
+    for (std::size_t k = 0; k < output.keyCount; ++k)
+        keyboard_.sendMappedKey(output.keys[k], true);
+}
+
+bool ButtonMapper::pressedElsewhere(std::uint32_t keysym, std::uint8_t sample,
+                                    std::size_t row) const
+{
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        const ButtonOutput& other = mapping_.buttons[i];
+        if (i == row || other.kind != OutputKind::keys || !isPressed(sample, kButtonMap[i]))
+            continue;
+        // A turbo row holds its keys only in its down half.
+        if (other.turboHz && !turbo_[i].down)
+            continue;
+        const auto end = other.keys.begin() + other.keyCount;
+        if (std::find(other.keys.begin(), end, keysym) != end)
+            return true;
+    }
+    return false;
+}
+
+bool ButtonMapper::releasedLater(std::uint32_t keysym, std::uint8_t sample, std::size_t row) const
+{
+    for (std::size_t i = row + 1; i < kButtonMap.size(); ++i) {
+        const ButtonOutput& other = mapping_.buttons[i];
+        if (other.kind != OutputKind::keys || isPressed(sample, kButtonMap[i]))
+            continue;
+        if (other.turboHz && !turbo_[i].active)
+            continue;
+        const auto end = other.keys.begin() + other.keyCount;
+        if (std::find(other.keys.begin(), end, keysym) != end)
+            return true;
+    }
+    return false;
+}
+
+void ButtonMapper::releaseKeys(const ButtonOutput& output, std::uint8_t sample, std::size_t row)
+{
+    // A key two rows share goes up with the last of them, so that each combination is
+    // still let go in reverse (Shift after its letter).
+    for (std::size_t k = output.keyCount; k-- > 0;) {
+        const std::uint32_t keysym = output.keys[k];
+        if (keyboard_.holdsMappedKey(keysym) && !pressedElsewhere(keysym, sample, row) &&
+            !releasedLater(keysym, sample, row))
+            keyboard_.sendMappedKey(keysym, false);
+    }
+}
+
+void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
+{
+    GamepadState pad;
+    bool turboChanged = false;
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        const ButtonRow& row = kButtonMap[i];
+        const ButtonOutput& output = mapping_.buttons[i];
+        const bool pressed = isPressed(sample, row);
+        panel.setIndicatorColor(row.indicator, pressed ? kPressedColor : kReleasedColor);
+        switch (output.kind) {
+        case OutputKind::none:
+            break;
+        case OutputKind::gamepad:
+            if (pressed)
+                addControl(pad, output.control);
+            break;
+        case OutputKind::keys:
+            if (output.turboHz && clock_) {
+                Turbo& turbo = turbo_[i];
+                if (pressed && !turbo.active) {
+                    const std::int64_t now = clock_->nowMicroseconds();
+                    turbo = {true, true, now, 1, toggleTime(now, 1, output.turboHz)};
+                    pressKeys(output);
+                    turboChanged = true;
+                } else if (!pressed && turbo.active) {
+                    turbo = {};
+                    releaseKeys(output, sample, i);
+                    turboChanged = true;
+                }
+            } else if (pressed) {
+                // Repeated with every sample, as the letters always were.
+                pressKeys(output);
+            } else {
+                releaseKeys(output, sample, i);
+            }
+            break;
+        }
+    }
+    if (gamepad_ && (gamepadMoved_ || !(pad == GamepadState{}))) {
+        gamepad_->report(pad);
+        gamepadMoved_ = !(pad == GamepadState{});
+    }
+    if (turboChanged)
+        scheduleTurbo();
+}
+
+void ButtonMapper::turboTick()
+{
+    if (!clock_)
+        return;
+    const std::int64_t now = clock_->nowMicroseconds();
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        Turbo& turbo = turbo_[i];
+        if (!turbo.active || turbo.nextToggle > now)
+            continue;
+        const ButtonOutput& output = mapping_.buttons[i];
+        turbo.down = !turbo.down;
+        if (turbo.down) {
+            pressKeys(output);
+        } else {
+            for (std::size_t k = output.keyCount; k-- > 0;) {
+                if (keyboard_.holdsMappedKey(output.keys[k]))
+                    keyboard_.sendMappedKey(output.keys[k], false);
+            }
+        }
+        turbo.nextToggle = toggleTime(turbo.start, ++turbo.toggles, output.turboHz);
+        // After a late wake-up the count starts again rather than catch up in a burst.
+        if (turbo.nextToggle <= now) {
+            turbo.start = now;
+            turbo.toggles = 1;
+            turbo.nextToggle = toggleTime(now, 1, output.turboHz);
+        }
+    }
+    keyboard_.flush();
+    scheduleTurbo();
+}
+
+void ButtonMapper::scheduleTurbo()
+{
+    std::int64_t next = -1;
+    for (const Turbo& turbo : turbo_) {
+        if (turbo.active && (next < 0 || turbo.nextToggle < next))
+            next = turbo.nextToggle;
+    }
+    if (next < 0)
+        clock_->cancelWake();
+    else
+        clock_->wakeAt(next);
+}
+
+void ButtonMapper::stop()
+{
+    const bool hadTurbo =
+        std::any_of(turbo_.begin(), turbo_.end(), [](const Turbo& t) { return t.active; });
+    turbo_.fill({});
+    if (hadTurbo && clock_)
+        clock_->cancelWake();
+    if (gamepad_ && gamepadMoved_) {
+        gamepad_->report({});
+        gamepadMoved_ = false;
+    }
+}

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The real binary with a user's map on a private X server: the named keys reach a
+// focused window in the map's order, turbo keeps its rate, and no key stays down on
+// any end.
+#include "pad/KeyNames.h"
+#include "support/Procfs.h"
+#include "support/Pty.h"
+#include "support/StrictWarnings.h"
+#include "support/X11Probe.h"
+#include "support/XvfbServer.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+std::string g_display;
+
+QString keyText(const std::vector<X11Probe::Key>& keys)
+{
+    QStringList s;
+    for (const auto& k : keys) {
+        const KeyName* key = findKeysym(static_cast<std::uint32_t>(k.keysym));
+        s << QStringLiteral("%1%2").arg(k.down ? '+' : '-').arg(key ? key->name : "?");
+    }
+    return s.join(' ');
+}
+
+class Program
+{
+public:
+    explicit Program(const QStringList& arguments) : probe(std::make_unique<X11Probe>(g_display))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(g_display));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
+        process.setArguments(arguments);
+        process.start();
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        probe->releaseAllKeys();
+    }
+
+    bool waitForWindow()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if ((window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
+                probe->focusRecorder();
+                return true;
+            }
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    std::vector<X11Probe::Key> keysWithin(int ms, std::size_t atLeast = 1000000)
+    {
+        std::vector<X11Probe::Key> keys;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && keys.size() < atLeast) {
+            for (const auto& k : probe->takeKeys())
+                keys.push_back(k);
+            QTest::qWait(2);
+        }
+        return keys;
+    }
+
+    QTemporaryDir config;
+    std::unique_ptr<X11Probe> probe;
+    QProcess process;
+    unsigned long window = 0;
+};
+
+} // namespace
+
+class MappedKeysTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    void namedKeysReachTheFocusedWindow()
+    {
+        Pty pty;
+        Program app({"--port", pty.path(), "--connect", "--map",
+                     "A=Control_L+c,B=Return,Up=Up,Select=none"});
+        QVERIFY(app.waitForWindow());
+        // The port opens once the window is up; a sample before that would be lost.
+        QTest::qWait(300);
+        app.probe->focusRecorder();
+        pty.send("\xEE"); // A and Up
+        QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Control_L +c +Up"));
+        pty.send("\xFD"); // B alone: the others go up in reverse, B's key goes down
+        QCOMPARE(keyText(app.keysWithin(5000, 4)), QStringLiteral("-c -Control_L +Return -Up"));
+        pty.send("\xFB"); // Select sends nothing, and only held keys go up
+        QCOMPARE(keyText(app.keysWithin(5000, 1)), QStringLiteral("-Return"));
+        QCOMPARE(keyText(app.keysWithin(200)), QString());
+        app.probe->requestClose(app.window);
+        QVERIFY(app.process.waitForFinished(5000));
+        QCOMPARE(app.process.exitCode(), 0);
+        QCOMPARE(app.probe->lettersDown(), std::string());
+    }
+
+    void turboKeepsItsRate_data()
+    {
+        QTest::addColumn<int>("hz");
+        QTest::newRow("10 Hz") << 10;
+        QTest::newRow("25 Hz") << 25;
+    }
+    void turboKeepsItsRate()
+    {
+        QFETCH(int, hz);
+        Pty pty;
+        Program app(
+            {"--port", pty.path(), "--connect", "--map", QStringLiteral("Start=x@%1").arg(hz)});
+        QVERIFY(app.waitForWindow());
+        QTest::qWait(300);
+        app.probe->focusRecorder();
+        pty.send("\xF7");
+        const int window = 2000;
+        const std::vector<X11Probe::Key> keys = app.keysWithin(window);
+        pty.send("\xFF");
+        QVERIFY(!keys.empty());
+        QCOMPARE(keyText({keys.front()}), QStringLiteral("+x"));
+        int presses = 0;
+        for (const X11Probe::Key& key : keys)
+            presses += key.down ? 1 : 0;
+        // Within 20 %, the first press's delay included.
+        const int expected = hz * window / 1000;
+        QVERIFY2(presses >= expected * 8 / 10 && presses <= expected * 12 / 10,
+                 qPrintable(QString::number(presses)));
+        QTRY_COMPARE(app.probe->lettersDown(), std::string());
+        app.probe->requestClose(app.window);
+        QVERIFY(app.process.waitForFinished(5000));
+    }
+
+    void noMappedKeyStaysDown_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("SIGTERM") << "term";
+        QTest::newRow("SIGKILL") << "kill";
+        QTest::newRow("cable pulled") << "unplug";
+    }
+    void noMappedKeyStaysDown()
+    {
+        QFETCH(QString, end);
+        Pty pty;
+        Program app({"--port", pty.path(), "--connect", "--map", "A=Shift_L+Tab,B=space@20"});
+        QVERIFY(app.waitForWindow());
+        QTest::qWait(300);
+        app.probe->focusRecorder();
+        pty.send("\xFC");
+        QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Shift_L +Tab +space"));
+        const auto pid = static_cast<pid_t>(app.process.processId());
+        if (end == "close")
+            app.probe->requestClose(app.window);
+        else if (end == "term")
+            ::kill(pid, SIGTERM);
+        else if (end == "kill")
+            ::kill(pid, SIGKILL);
+        else
+            pty.unplug();
+        if (end != "unplug")
+            QVERIFY(app.process.waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+        // Nothing presses again afterwards: no turbo, no auto-repeat.
+        for (const X11Probe::Key& key : app.keysWithin(600))
+            QVERIFY2(!key.down, qPrintable(keyText({key})));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // A killed program's key guardian comes here to be reaped.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why, 1024, 768)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    g_display = server.display();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    MappedKeysTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MappedKeys.moc"

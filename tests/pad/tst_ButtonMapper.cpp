@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+#include "pad/ButtonMapper.h"
+#include "pad/GamepadSink.h"
+#include "pad/IndicatorPanel.h"
+#include "pad/KeyNames.h"
+#include "pad/KeySink.h"
+#include "pad/Keyboard.h"
+#include "pad/SampleHandler.h"
+#include "pad/TurboClock.h"
+#include "support/StrictWarnings.h"
+
+#include <QtTest>
+
+namespace {
+
+QString keyText(std::uint32_t keysym)
+{
+    const KeyName* key = findKeysym(keysym);
+    return key ? QString::fromLatin1(key->name) : QStringLiteral("0x%1").arg(keysym, 0, 16);
+}
+
+// Keys, colours and gamepad reports on one timeline, stamped with the fake clock's
+// milliseconds when asked to.
+struct Desk final : IndicatorPanel, KeySink, GamepadSink, TurboClock
+{
+    void setIndicatorColor(Indicator which, TColor color) override
+    {
+        if (logColors)
+            log << QStringLiteral("%1=%2")
+                       .arg(static_cast<int>(which))
+                       .arg(color == clGreen ? "green" : "red");
+    }
+    void sendKey(std::uint8_t virtualKey, bool down) override
+    {
+        log << QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey - 'A' + 'a'));
+    }
+    void sendKeysym(std::uint32_t keysym, bool down) override
+    {
+        QString event = QString(QChar(down ? u'+' : u'-')) + keyText(keysym);
+        if (stampTimes)
+            event += QStringLiteral("@%1").arg(now / 1000);
+        log << event;
+    }
+    void report(const GamepadState& state) override
+    {
+        log << QStringLiteral("pad %1 %2 %3").arg(state.buttons).arg(state.hatX).arg(state.hatY);
+    }
+    std::int64_t nowMicroseconds() override { return now; }
+    void wakeAt(std::int64_t microseconds) override { wake = microseconds; }
+    void cancelWake() override { wake = -1; }
+
+    // Runs the clock to until, firing the wakes that fall due on the way.
+    void advanceTo(std::int64_t until, ButtonMapper& mapper)
+    {
+        while (wake >= 0 && wake <= until) {
+            now = wake;
+            ++wakeUps;
+            mapper.turboTick();
+        }
+        now = until;
+    }
+
+    QStringList log;
+    bool logColors = false;
+    bool stampTimes = false;
+    std::int64_t now = 1'000'000;
+    std::int64_t wake = -1;
+    int wakeUps = 0;
+    Keyboard keyboard{this};
+};
+
+ButtonMapping mapOf(const char* text, PadOutput output = PadOutput::keys)
+{
+    ButtonMapping mapping = ButtonMapping::defaults(output);
+    std::string error;
+    if (*text && !parseMapText(text, mapping, error))
+        qFatal("bad map in test: %s", error.c_str());
+    return mapping;
+}
+
+QStringList letterLog(unsigned char sample)
+{
+    const char letters[] = "abstudlr";
+    QStringList log;
+    for (int bit = 0; bit < 8; ++bit)
+        log << QStringLiteral("%1%2").arg((sample >> bit) & 1 ? '-' : '+').arg(QChar(letters[bit]));
+    return log;
+}
+
+} // namespace
+
+class ButtonMapperTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sequences_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QList<int>>("samples");
+        QTest::addColumn<QStringList>("expected");
+
+        // Buttons left at their letters send a key-up only for a letter that went down.
+        QTest::newRow("one arrow, held then let go")
+            << "U=Up" << QList<int>{0xEF, 0xEF, 0xFF, 0xFF} << QStringList{"+Up", "+Up", "-Up"};
+        QTest::newRow("combination: down in order, up in reverse")
+            << "A=Control_L+c" << QList<int>{0xFE, 0xFF}
+            << QStringList{"+Control_L", "+c", "-c", "-Control_L"};
+        QTest::newRow("three keys")
+            << "Start=Control_L+Alt_L+Delete" << QList<int>{0xF7, 0xFF}
+            << QStringList{"+Control_L", "+Alt_L", "+Delete", "-Delete", "-Alt_L", "-Control_L"};
+        QTest::newRow("none sends nothing at all")
+            << "A=none" << QList<int>{0xFE, 0xFF, 0xFE} << QStringList{};
+        QTest::newRow("unnamed buttons keep their letters")
+            << "A=x" << QList<int>{0xFD, 0xFF} << QStringList{"+b", "-b"};
+        QTest::newRow("rows in table order")
+            << "A=Return,Up=Shift_L,Right=Left" << QList<int>{0x6E, 0xFF}
+            << QStringList{"+Return", "+Shift_L", "+Left", "-Return", "-Shift_L", "-Left"};
+        QTest::newRow("a key two buttons share stays down while one holds it")
+            << "A=space,B=space" << QList<int>{0xFC, 0xFE, 0xFF, 0xFF}
+            << QStringList{"+space", "+space", "+space", "-space"};
+        QTest::newRow("shared modifier in two combinations")
+            << "A=Shift_L+a,B=Shift_L+b" << QList<int>{0xFC, 0xFD, 0xFF}
+            << QStringList{"+Shift_L", "+a", "+Shift_L", "+b",      "-a",
+                           "+Shift_L", "+b", "-b",       "-Shift_L"};
+        QTest::newRow("all up from the start sends nothing")
+            << "A=Return,B=space" << QList<int>{0xFF, 0xFF} << QStringList{};
+    }
+    void sequences()
+    {
+        QFETCH(QString, map);
+        QFETCH(QList<int>, samples);
+        QFETCH(QStringList, expected);
+        Desk desk;
+        const auto mapper =
+            ButtonMapper::install(mapOf(qPrintable(map)), desk.keyboard, &desk, &desk);
+        QVERIFY(mapper);
+        for (const int sample : samples)
+            applySample(static_cast<unsigned char>(sample), desk, desk.keyboard);
+        QCOMPARE(desk.log, expected);
+        QVERIFY(desk.keyboard.heldMappedKeys().empty());
+    }
+
+    void colourBeforeEachRowsKeys()
+    {
+        Desk desk;
+        desk.logColors = true;
+        const auto mapper =
+            ButtonMapper::install(mapOf("A=Control_L+c,B=none"), desk.keyboard, &desk, &desk);
+        applySample(0xFC, desk, desk.keyboard);
+        const QStringList firstRows = desk.log.mid(0, 5);
+        QCOMPARE(firstRows, (QStringList{"6=green", "+Control_L", "+c", "7=green", "4=red"}));
+    }
+
+    // The default map must stay the program's own road: eight letter events per
+    // sample, for every byte, with no mapper in the way.
+    void defaultMapIsTheLetterRoad_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::newRow("no map") << "";
+        QTest::newRow("the letters named") << "A=a,B=b,S=s,T=t,U=u,D=d,L=l,R=r";
+    }
+    void defaultMapIsTheLetterRoad()
+    {
+        QFETCH(QString, map);
+        Desk desk;
+        const ButtonMapping mapping =
+            map.isEmpty() ? ButtonMapping::defaults(PadOutput::keys) : mapOf(qPrintable(map));
+        const auto mapper = ButtonMapper::install(mapping, desk.keyboard, &desk, &desk);
+        QVERIFY(!mapper);
+        for (int sample = 0; sample < 256; ++sample) {
+            desk.log.clear();
+            applySample(static_cast<unsigned char>(sample), desk, desk.keyboard);
+            QCOMPARE(desk.log, letterLog(static_cast<unsigned char>(sample)));
+        }
+    }
+
+    void turbo_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("sampleEveryMs"); // 0: a single sample for the press
+        QTest::addColumn<int>("presses");
+        QTest::newRow("10 Hz for a second") << "A=x@10" << 1000 << 0 << 10;
+        QTest::newRow("30 Hz for a second") << "A=x@30" << 1000 << 0 << 30;
+        QTest::newRow("1 Hz for two and a half seconds") << "A=x@1" << 2500 << 0 << 3;
+        // The pad keeps sending its held state; that must not add presses.
+        QTest::newRow("10 Hz among samples every 16 ms") << "A=x@10" << 1000 << 16 << 10;
+        QTest::newRow("combination at 5 Hz") << "A=Control_L+x@5" << 1000 << 7 << 5;
+    }
+    void turbo()
+    {
+        QFETCH(QString, map);
+        QFETCH(int, holdMs);
+        QFETCH(int, sampleEveryMs);
+        QFETCH(int, presses);
+        Desk desk;
+        const auto mapper =
+            ButtonMapper::install(mapOf(qPrintable(map)), desk.keyboard, &desk, &desk);
+        const std::int64_t start = desk.now;
+        applySample(0xFE, desk, desk.keyboard);
+        if (sampleEveryMs) {
+            for (int t = sampleEveryMs; t < holdMs; t += sampleEveryMs) {
+                desk.advanceTo(start + t * 1000, *mapper);
+                applySample(0xFE, desk, desk.keyboard);
+            }
+        }
+        desk.advanceTo(start + holdMs * 1000 - 1, *mapper);
+        applySample(0xFF, desk, desk.keyboard);
+        const QString firstKey = desk.log.value(0);
+        QCOMPARE(desk.log.count(firstKey), presses);
+        QCOMPARE(desk.log.count(QString(firstKey).replace(0, 1, '-')), presses);
+        // Every key went up, and nothing is left to wake the program.
+        QVERIFY(desk.keyboard.heldMappedKeys().empty());
+        QCOMPARE(desk.wake, -1);
+        const int wakeUps = desk.wakeUps;
+        desk.advanceTo(start + 10'000'000, *mapper);
+        QCOMPARE(desk.wakeUps, wakeUps);
+    }
+
+    void turboIsEven()
+    {
+        Desk desk;
+        desk.stampTimes = true;
+        desk.now = 0;
+        const auto mapper = ButtonMapper::install(mapOf("A=x@10"), desk.keyboard, &desk, &desk);
+        applySample(0xFE, desk, desk.keyboard);
+        desk.advanceTo(320'000, *mapper);
+        applySample(0xFF, desk, desk.keyboard);
+        QCOMPARE(desk.log, (QStringList{"+x@0", "-x@50", "+x@100", "-x@150", "+x@200", "-x@250",
+                                        "+x@300", "-x@320"}));
+    }
+
+    void idleTurboMapNeverWakes()
+    {
+        Desk desk;
+        const auto mapper =
+            ButtonMapper::install(mapOf("A=x@30,B=Up@5"), desk.keyboard, &desk, &desk);
+        for (int i = 0; i < 100; ++i)
+            applySample(0xFF, desk, desk.keyboard);
+        QCOMPARE(desk.wake, -1);
+        QVERIFY(desk.log.isEmpty());
+    }
+
+    void stoppingEndsTurboAndReleases()
+    {
+        Desk desk;
+        auto mapper =
+            ButtonMapper::install(mapOf("A=x@10,B=Return,Up=pad:Up"), desk.keyboard, &desk, &desk);
+        applySample(0xEC, desk, desk.keyboard);
+        desk.log.clear();
+        desk.keyboard.releaseHeldKeys();
+        QCOMPARE(desk.wake, -1);
+        QCOMPARE(desk.log, (QStringList{"pad 0 0 0", "-Return", "-x"}));
+        desk.advanceTo(desk.now + 5'000'000, *mapper);
+        QCOMPARE(desk.log.size(), 3);
+        // The mapper goes before the keyboard in main; the keyboard must not call it then.
+        applySample(0xFE, desk, desk.keyboard);
+        mapper.reset();
+        desk.log.clear();
+        desk.keyboard.releaseHeldKeys();
+        QCOMPARE(desk.log, (QStringList{"-x"}));
+    }
+
+    void gamepad_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QList<int>>("samples");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("A held, let go, then idle")
+            << "" << QList<int>{0xFE, 0xFE, 0xFF, 0xFF, 0xFF}
+            << QStringList{"pad 1 0 0", "pad 1 0 0", "pad 0 0 0"};
+        QTest::newRow("each of the four buttons")
+            << "" << QList<int>{0xFE, 0xFD, 0xFB, 0xF7, 0xFF}
+            << QStringList{"pad 1 0 0", "pad 2 0 0", "pad 4 0 0", "pad 8 0 0", "pad 0 0 0"};
+        QTest::newRow("directions") << "" << QList<int>{0xEF, 0xDF, 0xBF, 0x7F, 0xAF, 0xFF}
+                                    << QStringList{"pad 0 0 -1", "pad 0 0 1",   "pad 0 -1 0",
+                                                   "pad 0 1 0",  "pad 0 -1 -1", "pad 0 0 0"};
+        QTest::newRow("opposite directions cancel out")
+            << "" << QList<int>{0xCF, 0x3F, 0x0F, 0xFF} << QStringList{};
+        QTest::newRow("keys beside the gamepad")
+            << "B=Return,Start=none" << QList<int>{0xF0, 0xFF}
+            << QStringList{"+Return", "pad 5 0 0", "-Return", "pad 0 0 0"};
+        QTest::newRow("gamepad controls swapped by the map")
+            << "A=pad:B,B=pad:A,Up=pad:Down" << QList<int>{0xEE, 0xFF}
+            << QStringList{"pad 2 0 1", "pad 0 0 0"};
+    }
+    void gamepad()
+    {
+        QFETCH(QString, map);
+        QFETCH(QList<int>, samples);
+        QFETCH(QStringList, expected);
+        Desk desk;
+        const auto mapper = ButtonMapper::install(mapOf(qPrintable(map), PadOutput::gamepad),
+                                                  desk.keyboard, &desk, &desk);
+        for (const int sample : samples)
+            applySample(static_cast<unsigned char>(sample), desk, desk.keyboard);
+        QCOMPARE(desk.log, expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(ButtonMapperTest)
+#include "tst_ButtonMapper.moc"
