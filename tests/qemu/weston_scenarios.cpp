@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <utility>
+// After Qt: Xlib's macros would clash with its names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -193,11 +195,20 @@ struct Program
             QVERIFY2(seen.isEmpty(), qPrintable(seen));
             // A press that was only slow comes now, with its release. A client that
             // got the focus with A held was told so on entry, and logs only the release.
+            // Under load the release may come seconds after; the client may repeat A
+            // meanwhile.
             line.send("\xFF");
             seen = client.anythingWithin(2000);
-            if (seen == QLatin1String("+A -A") || seen == QLatin1String("-A"))
+            if (!seen.isEmpty()) {
+                QElapsedTimer released;
+                released.start();
+                while (client.held().contains(QStringLiteral("A")) && released.elapsed() < kArrives)
+                    seen += ' ' + client.anythingWithin(500);
+                static const QRegularExpression onlyA(
+                    QStringLiteral("^(\\+A )?(\\d+ repeats )*-A$"));
+                QVERIFY2(onlyA.match(seen.simplified()).hasMatch(), qPrintable(seen));
                 return;
-            QVERIFY2(seen.isEmpty(), qPrintable(seen));
+            }
             QVERIFY2(waited.elapsed() < kAppears, "the client never saw A");
         }
         line.send("\xFF");
@@ -225,6 +236,19 @@ struct Program
         }
     }
 };
+
+// X repeats a held key as a release and a press of its own. The X11 client's log is
+// to show only what the program sends.
+bool xAutoRepeatOff()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XAutoRepeatOff(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
 
 } // namespace
 
@@ -314,6 +338,7 @@ private slots:
     void xtestReachesXwaylandClientsOnly()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "Weston started no Xwayland");
+        QVERIFY2(xAutoRepeatOff(), "cannot open Xwayland's display");
         KeyLog x11(KeyLog::Format::xev);
         x11.start();
         Program program;
