@@ -202,8 +202,13 @@ struct Program
             if (!seen.isEmpty()) {
                 QElapsedTimer released;
                 released.start();
-                while (client.held().contains(QStringLiteral("A")) && released.elapsed() < kArrives)
-                    seen += ' ' + client.anythingWithin(500);
+                // A program still starting may read both bytes as one batch, and the
+                // newer byte of a batch is dropped: the release is sent again.
+                while (client.held().contains(QStringLiteral("A")) &&
+                       released.elapsed() < kArrives) {
+                    line.send("\xFF");
+                    seen += ' ' + client.anythingWithin(1000);
+                }
                 static const QRegularExpression onlyA(
                     QStringLiteral("^(\\+A )?(\\d+ repeats )*-A$"));
                 QVERIFY2(onlyA.match(seen.simplified()).hasMatch(), qPrintable(seen));
