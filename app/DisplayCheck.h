@@ -5,7 +5,7 @@
 
 #include <QString>
 
-// Qt's X11 platform aborts the process when it cannot reach its display. When that
-// platform is the one Qt will start, this tries the display first and returns why
-// it cannot be used (one line, without the program's name), or an empty string.
+// Qt aborts the process when none of the display platforms it tries (Wayland, X11)
+// can reach its display. This tries them first, in Qt's order, and returns why none
+// can be used (one line, without the program's name), or an empty string.
 QString unreachableDisplay(const CommandLineOptions& options);

@@ -10,6 +10,12 @@ build=build/package
 # given on the command line, not through the environment, which CMake reads only when
 # a build tree is first made.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Every time stamp in the package is the last commit's, so the same tree gives the same
+# bytes (CPack's archives and gzip -n both follow it).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
+  export SOURCE_DATE_EPOCH
+fi
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake --preset release -B "$build" -DKESTRAFIN_BUILD_TESTS=OFF -DKESTRAFIN_BUILD_BENCH=OFF \

@@ -5,7 +5,8 @@
 # machine's kernel under qemu, a busybox initramfs built here, and this machine's root
 # shared read-only, so the command sees the same binaries and libraries as the host.
 #
-#   run-in-guest.sh [--keep-console FILE] [--timeout SECONDS] -- COMMAND [ARG...]
+#   run-in-guest.sh [--keep-console FILE] [--timeout SECONDS] [--device QEMU-DEVICE]...
+#                   -- COMMAND [ARG...]
 #   run-in-guest.sh --check     # says what is missing, if anything, and exits 125 then
 #
 # The command runs as root in the guest, in the current directory, with a writable
@@ -17,11 +18,13 @@ set -euo pipefail
 timeout_seconds=300
 console_copy=
 check_only=false
+extra_devices=()
 while (($#)); do
   case $1 in
     --check) check_only=true; shift ;;
     --timeout) timeout_seconds=$2; shift 2 ;;
     --keep-console) console_copy=$2; shift 2 ;;
+    --device) extra_devices+=(-device "$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "run-in-guest: unknown option $1" >&2; exit 125 ;;
   esac
@@ -134,6 +137,7 @@ console=$work/console.log
 timeout --kill-after=10 "$timeout_seconds" "$qemu" \
   -accel tcg -m "${KESTRAFIN_GUEST_MEMORY:-1024}" -smp 1 \
   -nodefaults -display none -no-reboot \
+  "${extra_devices[@]}" \
   -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
   -serial "file:$console" \
