@@ -19,6 +19,12 @@ void RepaintPacer::update(QWidget* widget)
     pacer->request(widget);
 }
 
+bool RepaintPacer::pending(const QWidget* window)
+{
+    const auto* pacer = window->findChild<RepaintPacer*>(QString(), Qt::FindDirectChildrenOnly);
+    return pacer && pacer->timer_.isActive();
+}
+
 void RepaintPacer::request(QWidget* widget)
 {
     if (!timer_.isActive() && (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs)) {

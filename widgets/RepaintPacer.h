@@ -22,6 +22,8 @@ public:
 
     // Marks widget for repainting through the pacer of its window.
     static void update(QWidget* widget);
+    // Whether repaints of window's widgets still wait for their frame.
+    static bool pending(const QWidget* window);
 
 private:
     explicit RepaintPacer(QObject* window);
