@@ -276,19 +276,59 @@ std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
     }
     if (g_owner.exchange(::getpid()) == -1)
         std::atexit(handOverAtExit);
-    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, socket, pid));
+    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, socket, pid, displayName));
 }
 
-KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid)
-    : held_(held), socket_(socket), pid_(pid)
+KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName)
+    : held_(held), socket_(socket), pid_(pid), displayName_(displayName ? displayName : ""),
+      hasDisplayName_(displayName != nullptr)
 {
 }
 
 KeyGuardian::~KeyGuardian()
 {
     handOverOnce();
-    ::close(socket_);
+    if (socket_ >= 0)
+        ::close(socket_);
     ::munmap(held_, sizeof(HeldSet));
+}
+
+bool KeyGuardian::hasEnded() const
+{
+    if (socket_ < 0)
+        return true;
+    char byte = 0;
+    return ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+bool KeyGuardian::replace()
+{
+    // No hand-over may run between the old guardian and the new one: a signal that
+    // ends the program meanwhile is held until the new guardian is armed, and then
+    // finds it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const int old = g_socket.exchange(-1);
+    bool replaced = false;
+    if (old >= 0 && socket_ >= 0) {
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::close(socket_);
+        socket_ = -1;
+        pid_ = -1;
+        g_pid.store(-1);
+        // The page is the same: what the program holds now is marked in it already. The
+        // fork happens on a thread of a running program; the guardian touches nothing of
+        // the program's before it makes its own X connection, and the C library keeps its
+        // allocator usable across a fork.
+        replaced =
+            spawnGuardian(*held_, hasDisplayName_ ? displayName_.c_str() : nullptr, socket_, pid_);
+    } else if (old >= 0) {
+        g_socket.store(old);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return replaced;
 }
 
 void KeyGuardian::markDown(unsigned keycode)

@@ -352,6 +352,48 @@ private slots:
         }
     }
 
+    // The guardian killed alone: the program notices at once, reaps it, says so once and
+    // starts another, armed as the first (the terminal's signals leave it alone). That one
+    // releases the key held when the program itself is killed.
+    void aKilledGuardianIsReplaced()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        const pid_t program = static_cast<pid_t>(app.process.processId());
+        pid_t guardian = procfs::childNamed(program, "kestrafin-keys");
+        QVERIFY(guardian > 0);
+        for (int death = 1; death <= 2; ++death) {
+            QCOMPARE(::kill(guardian, SIGKILL), 0);
+            pid_t next = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((next = procfs::childNamed(program, "kestrafin-keys")) > 0 &&
+                                         next != guardian,
+                                     15000);
+            QCOMPARE(procfs::state(guardian), '\0'); // reaped before the next one started
+            QTRY_COMPARE_WITH_TIMEOUT(
+                app.errors().count(QStringLiteral("kestrafin: the key guardian")), death, 15000);
+            QVERIFY2(
+                app.errors().contains(
+                    QStringLiteral("(pid %1) ended; a new one (pid %2)").arg(guardian).arg(next)),
+                qPrintable(app.errors()));
+            QCOMPARE(::kill(next, SIGHUP), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!procfs::signalsPending(next), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(procfs::state(next), 'S', 15000);
+            guardian = next;
+        }
+
+        QVERIFY(app.connectByClick());
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
+        QCOMPARE(app.probe->lettersDown(), std::string("a"));
+        QCOMPARE(::kill(program, SIGKILL), 0);
+        QVERIFY(app.process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
+        QVERIFY(procfs::exitsCleanly(guardian, 15000));
+        // One line for each death, and nothing else.
+        QVERIFY2(app.errors().count('\n') == 2, qPrintable(app.errors()));
+    }
+
     void pullingTheCable()
     {
         QTemporaryDir dir;
