@@ -406,6 +406,10 @@ private slots:
         pty->send("\xFE");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
 
+        // A real device's stable name goes with it. A pty's number does not: another
+        // program on this machine may take it at once, and the link would find a device
+        // again.
+        QVERIFY(QFile::remove(link));
         pty->unplug();
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
         QTRY_COMPARE(app.indicators(), QString());
