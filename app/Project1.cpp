@@ -2,6 +2,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
+#include "app/GuardianWatch.h"
 #include "app/KeySinkSetup.h"
 #include "app/MappingControl.h"
 #include "app/OwnWindowGate.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
+    // A guardian that dies alone is replaced at once (see app/GuardianWatch.h).
+    GuardianWatch guardianWatch(keyGuardian.get());
     // Lets Wayland shells and docks match the window to its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orrendal.Kestrafin"));
 

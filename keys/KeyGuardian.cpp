@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -144,17 +145,43 @@ int keepOnlyTheSocket(int socket)
     return kKept;
 }
 
-[[noreturn]] void guard(const KeyGuardian::HeldSet& held, int socket, const char* displayName)
+// First thing in the guardian, while every signal is still blocked as it was across the
+// fork, so that none can arrive before its disposition is the guardian's own. A Ctrl-C,
+// Ctrl-\ or hang-up of the terminal reaches the whole process group: the program answers
+// it by releasing its keys, and the guardian must outlive it in case it cannot. A stopped
+// guardian could not release anything either. Every other signal has its default: a
+// handler of the program's has no business here, and SIGALRM must end a guardian stuck
+// on an X server that does not answer, whatever the program did with it. The mask the
+// program had (one that blocks SIGALRM, say) goes too.
+void takeOwnSignals()
 {
-    ::prctl(PR_SET_NAME, "kestrafin-keys");
-    // A Ctrl-C, Ctrl-\ or hang-up of the terminal reaches the whole process group: the
-    // program answers it by releasing its keys, and the guardian must outlive it in case
-    // it cannot. A stopped guardian could not release anything either.
+    struct sigaction action
+    {
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &action, nullptr); // the C library's own refuse: harmless
+    }
+    action.sa_handler = SIG_IGN;
     for (const int signal :
          {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2})
-        ::signal(signal, SIG_IGN);
+        ::sigaction(signal, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void guard(const KeyGuardian::HeldSet& held, int socket, const char* displayName)
+{
+    takeOwnSignals();
+    ::prctl(PR_SET_NAME, "kestrafin-keys");
     socket = keepOnlyTheSocket(socket);
     [[maybe_unused]] const int root = ::chdir("/"); // keeps no file system busy
+    // Armed: the program may go on. The only byte the guardian ever writes.
+    const char armed = 1;
+    [[maybe_unused]] const ssize_t sent = ::send(socket, &armed, 1, MSG_NOSIGNAL);
 
     // The program never writes: read returns 0 once its end is closed or shut down, by
     // its exit, by any signal or by a hand-over. Until then this costs no wake-up.
@@ -184,6 +211,54 @@ void handOver(int socket, pid_t pid, int timeoutMs)
     }
 }
 
+// Forks a guardian over held and waits until it is armed. Every signal stays blocked
+// from before the fork until the guardian has answered: a signal meant for the program
+// (a Ctrl-C at start-up) waits until there is a guardian to release its keys, and none
+// reaches the child before it has set its own dispositions.
+bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, int& socket,
+                   pid_t& pid)
+{
+    int ends[2];
+    // Close-on-exec: a program started from here must not keep the guardian waiting.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        guard(held, ends[1], displayName);
+    }
+    ::close(ends[1]);
+    bool armed = false;
+    if (child > 0) {
+        char byte = 0;
+        ssize_t n;
+        do {
+            n = ::read(ends[0], &byte, 1);
+        } while (n < 0 && errno == EINTR);
+        armed = n == 1;
+        if (!armed) {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    if (armed) {
+        // Before any signal can run a hand-over.
+        g_socket.store(ends[0]);
+        g_pid.store(child);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!armed) {
+        ::close(ends[0]);
+        return false;
+    }
+    socket = ends[0];
+    pid = child;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
@@ -193,40 +268,67 @@ std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
     if (page == MAP_FAILED)
         return nullptr;
     auto* held = new (page) HeldSet{};
-    int ends[2];
-    // Close-on-exec: a program started from here must not keep the guardian waiting.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    int socket = -1;
+    pid_t pid = -1;
+    if (!spawnGuardian(*held, displayName, socket, pid)) {
         ::munmap(page, sizeof(HeldSet));
         return nullptr;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ends[0]);
-        guard(*held, ends[1], displayName);
-    }
-    ::close(ends[1]);
-    if (pid < 0) {
-        ::close(ends[0]);
-        ::munmap(page, sizeof(HeldSet));
-        return nullptr;
-    }
-    g_socket.store(ends[0]);
-    g_pid.store(pid);
     if (g_owner.exchange(::getpid()) == -1)
         std::atexit(handOverAtExit);
-    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, ends[0], pid));
+    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, socket, pid, displayName));
 }
 
-KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid)
-    : held_(held), socket_(socket), pid_(pid)
+KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName)
+    : held_(held), socket_(socket), pid_(pid), displayName_(displayName ? displayName : ""),
+      hasDisplayName_(displayName != nullptr)
 {
 }
 
 KeyGuardian::~KeyGuardian()
 {
     handOverOnce();
-    ::close(socket_);
+    if (socket_ >= 0)
+        ::close(socket_);
     ::munmap(held_, sizeof(HeldSet));
+}
+
+bool KeyGuardian::hasEnded() const
+{
+    if (socket_ < 0)
+        return true;
+    char byte = 0;
+    return ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+bool KeyGuardian::replace()
+{
+    // No hand-over may run between the old guardian and the new one: a signal that
+    // ends the program meanwhile is held until the new guardian is armed, and then
+    // finds it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const int old = g_socket.exchange(-1);
+    bool replaced = false;
+    if (old >= 0 && socket_ >= 0) {
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::close(socket_);
+        socket_ = -1;
+        pid_ = -1;
+        g_pid.store(-1);
+        // The page is the same: what the program holds now is marked in it already. The
+        // fork happens on a thread of a running program; the guardian touches nothing of
+        // the program's before it makes its own X connection, and the C library keeps its
+        // allocator usable across a fork.
+        replaced =
+            spawnGuardian(*held_, hasDisplayName_ ? displayName_.c_str() : nullptr, socket_, pid_);
+    } else if (old >= 0) {
+        g_socket.store(old);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return replaced;
 }
 
 void KeyGuardian::markDown(unsigned keycode)

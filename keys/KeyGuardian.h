@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <sys/types.h>
 
 // A key sent down through XTest stays down in the X server after the sender dies, and
@@ -16,10 +17,11 @@
 class KeyGuardian
 {
 public:
-    // Forks the guardian. Call first thing in main, before any thread exists: the fork
-    // copies only the calling thread. Returns nullptr when the system refuses (no
-    // process or memory left); the program then runs unguarded. displayName is the X
-    // display the keys go to (nullptr: $DISPLAY).
+    // Forks the guardian and returns once it is armed: from then on no signal to either
+    // process leaves a marked key down. Call first thing in main, before any thread
+    // exists: the fork copies only the calling thread. Returns nullptr when the system
+    // refuses (no process or memory left); the program then runs unguarded. displayName
+    // is the X display the keys go to (nullptr: $DISPLAY).
     static std::unique_ptr<KeyGuardian> start(const char* displayName = nullptr);
 
     // The guardian releases whatever is still marked and exits; this waits for it. So
@@ -35,6 +37,17 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Becomes readable once the guardian has ended (its end of the socket closes); -1
+    // while none runs. Nothing else is ever readable there.
+    int socket() const { return socket_; }
+    // True once the guardian has ended, by whatever means.
+    bool hasEnded() const;
+    // After the guardian ended on its own: reaps it and starts another over the same
+    // page, armed as start() arms it, so that it guards the keys held now. False when
+    // none could be started (the program then runs unguarded) or the program is already
+    // ending.
+    bool replace();
+
     // For a handler of a signal that ends the process: the guardian releases the marked
     // keys now and exits; returns once it has, or after two seconds without an answer.
     // Async-signal-safe (getpid, shutdown, poll, read, waitpid); a no-op when no guardian runs.
@@ -43,9 +56,11 @@ public:
     struct HeldSet; // the page shared with the guardian
 
 private:
-    KeyGuardian(HeldSet* held, int socket, pid_t pid);
+    KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName);
 
     HeldSet* held_;
     int socket_;
     pid_t pid_;
+    std::string displayName_;
+    bool hasDisplayName_;
 };

@@ -34,3 +34,4 @@ build/release/bench/padbench --kestrafin build/release/kestrafin \
   --baseline bench/baseline_pad.py --bare build/release/bench/bare_window \
   --json bench-results.json "$@"
 build/release/bench/replugbench --kestrafin build/release/kestrafin
+build/release/bench/dialogbench --kestrafin build/release/kestrafin

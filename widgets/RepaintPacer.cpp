@@ -30,6 +30,12 @@ bool RepaintPacer::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
+bool RepaintPacer::pending(const QWidget* window)
+{
+    const auto* pacer = window->findChild<RepaintPacer*>(QString(), Qt::FindDirectChildrenOnly);
+    return pacer && pacer->timer_.isActive();
+}
+
 void RepaintPacer::request(QWidget* widget)
 {
     // A frame asked for and not painted yet takes every change that comes before it:

@@ -25,6 +25,8 @@ public:
     static RepaintPacer* of(QWidget* window);
     // Marks widget for repainting through the pacer of its window.
     static void update(QWidget* widget);
+    // Whether repaints of window's widgets still wait for their frame.
+    static bool pending(const QWidget* window);
 
     // Marks widget, which lies in this pacer's window, for repainting.
     void request(QWidget* widget);

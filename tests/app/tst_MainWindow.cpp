@@ -7,6 +7,7 @@
 #include "support/StrictWarnings.h"
 #include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"
+#include "widgets/RepaintPacer.h"
 #include "widgets/TLabel.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -228,9 +230,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->btConect->click();
         QVERIFY(form->porta->Connected());
-        QTest::qWait(50);
         const QList<TShape*> shapes{form->esq, form->cim, form->dir, form->bai,
                                     form->sel, form->str, form->A,   form->B};
+        // The first paint comes after the exposure, and the colours set while the window
+        // was built wait for their frame: none of that may count as a change.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(shapes.begin(), shapes.end(),
+                                             [](TShape* s) { return s->paintCount() > 0; }),
+                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!RepaintPacer::pending(form.get()), 5000);
+        QCoreApplication::sendPostedEvents();
         auto counts = [&] {
             QList<int> c;
             for (TShape* s : shapes)
@@ -304,7 +312,11 @@ private slots:
         std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTest::qWait(50);
+        // The first paint comes after the exposure, and the colours set while the window
+        // was built wait for their frame: neither is a paint of the burst.
+        QTRY_VERIFY_WITH_TIMEOUT(form->A->paintCount() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!RepaintPacer::pending(form.get()), 5000);
+        QCoreApplication::sendPostedEvents();
         const int before = form->A->paintCount();
         QElapsedTimer burst;
         burst.start();

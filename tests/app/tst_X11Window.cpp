@@ -103,7 +103,18 @@ private slots:
         probe.position(window, x, y, w, h);
         QCOMPARE(QRect(x, y, w, h), QRect((1024 - 362) / 2, (768 - 176) / 2, 362, 176));
 
-        QTest::qWait(100);
+        // Shown before it is painted: wait for the picture, then say what differs.
+        auto shows = [&](const QByteArray& pressed) {
+            if (probe.pixel(x + 200, y + 20) != kScreenGray)
+                return false;
+            for (const Spot& spot : kSpots) {
+                const bool down = pressed.split(' ').contains(QByteArray(spot.name));
+                if (probe.pixel(x + spot.x, y + spot.y) != (down ? kScreenGreen : kScreenRed))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shows(""), 5000);
         QCOMPARE(probe.pixel(x + 200, y + 20), kScreenGray);
         for (const Spot& spot : kSpots)
             QVERIFY2(probe.pixel(x + spot.x, y + spot.y) == kScreenRed, spot.name);
@@ -113,7 +124,7 @@ private slots:
         fake->feed("\xEE");
         const auto keys = waitForKeys(probe, 2);
         QCOMPARE(letters(keys), QStringLiteral("+a +u"));
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(shows("A cim"), 5000);
         for (const Spot& spot : kSpots) {
             const bool pressed = QByteArray(spot.name) == "A" || QByteArray(spot.name) == "cim";
             QVERIFY2(probe.pixel(x + spot.x, y + spot.y) == (pressed ? kScreenGreen : kScreenRed),

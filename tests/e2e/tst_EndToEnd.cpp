@@ -105,14 +105,16 @@ public:
         }
     }
 
+    // Waits for the window and its first paint: every indicator shows a colour of its
+    // own, which the bare window's background is not.
     bool waitForWindow()
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000) {
-            if ((window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
-                QTest::qWait(150); // first paint
-                return true;
+        while (t.elapsed() < 15000) {
+            if (window || (window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
+                if (!indicators().contains('?'))
+                    return true;
             }
             QTest::qWait(20);
         }
@@ -156,9 +158,18 @@ public:
 
     void clickConect()
     {
+        const QString before = caption();
         probe->click(kConect.x(), kConect.y());
-        QTest::qWait(50);
-        // Without a window manager a click gives the window the focus; hand it back.
+        // Without a window manager a click gives the window the focus; hand it back. Qt
+        // asks for the focus as the button goes down, before the click's handler repaints
+        // the caption: once the caption has changed, no later request takes it away again.
+        // The keys a disconnection lets go of travel on a connection of their own and
+        // must reach the window that had the focus, not the recorder: no click here
+        // leaves a key down.
+        QElapsedTimer t;
+        t.start();
+        while ((caption() == before || !probe->lettersDown().empty()) && t.elapsed() < 15000)
+            QTest::qWait(5);
         probe->focusRecorder();
     }
 
@@ -230,9 +241,11 @@ private slots:
         int x, y, w, h;
         app.probe->position(app.window, x, y, w, h);
         QCOMPARE(QPoint(x, y), kOrigin);
-        QCOMPARE(app.indicators(), QString());
-        QCOMPARE(app.probe->pixel(kOrigin.x() + 200, kOrigin.y() + 20), 0x808080u);
-        QCOMPARE(app.caption(), QStringLiteral("Conectar"));
+        // Painted once already, but Qt may still place the window and paint it again.
+        QTRY_COMPARE_WITH_TIMEOUT(app.indicators(), QString(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->pixel(kOrigin.x() + 200, kOrigin.y() + 20), 0x808080u,
+                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.caption(), QStringLiteral("Conectar"), 15000);
 
         QVERIFY(app.connectByClick());
 
@@ -241,10 +254,11 @@ private slots:
         QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
 
         // One write of three samples: the first is applied and the last is the same, so
-        // the release between them is dropped.
+        // the release between them is dropped. The picture changes after the keys went
+        // out, so once it shows the batch every key of it has come.
         pty.send("\xFE\xFF\xFE");
-        QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-u"));
-        QTRY_COMPARE(app.indicators(), QStringLiteral("A"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.indicators(), QStringLiteral("A"), 15000);
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-u"));
 
         app.clickConect();
         QVERIFY(app.waitForCaption("Conectar"));
@@ -501,6 +515,48 @@ private slots:
         QCOMPARE(app.probe->lettersDown(), std::string());
     }
 
+    // The guardian killed alone: the program notices at once, reaps it, says so once and
+    // starts another, armed as the first (the terminal's signals leave it alone). That one
+    // releases the key held when the program itself is killed.
+    void aKilledGuardianIsReplaced()
+    {
+        Pty pty;
+        Program app(pty.path());
+        QVERIFY(app.waitForWindow());
+        const pid_t program = static_cast<pid_t>(app.process.processId());
+        pid_t guardian = procfs::childNamed(program, "kestrafin-keys");
+        QVERIFY(guardian > 0);
+        for (int death = 1; death <= 2; ++death) {
+            QCOMPARE(::kill(guardian, SIGKILL), 0);
+            pid_t next = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((next = procfs::childNamed(program, "kestrafin-keys")) > 0 &&
+                                         next != guardian,
+                                     15000);
+            QCOMPARE(procfs::state(guardian), '\0'); // reaped before the next one started
+            QTRY_COMPARE_WITH_TIMEOUT(
+                app.errors().count(QStringLiteral("kestrafin: the key guardian")), death, 15000);
+            QVERIFY2(
+                app.errors().contains(
+                    QStringLiteral("(pid %1) ended; a new one (pid %2)").arg(guardian).arg(next)),
+                qPrintable(app.errors()));
+            QCOMPARE(::kill(next, SIGHUP), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!procfs::signalsPending(next), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(procfs::state(next), 'S', 15000);
+            guardian = next;
+        }
+
+        QVERIFY(app.connectByClick());
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
+        QCOMPARE(app.probe->lettersDown(), std::string("a"));
+        QCOMPARE(::kill(program, SIGKILL), 0);
+        QVERIFY(app.process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
+        QVERIFY(procfs::exitsCleanly(guardian, 15000));
+        // One line for each death, and nothing else.
+        QVERIFY2(app.errors().count('\n') == 2, qPrintable(app.errors()));
+    }
+
     void pullingTheCable()
     {
         QTemporaryDir dir;
@@ -513,6 +569,10 @@ private slots:
         pty->send("\xFE");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
 
+        // A real device's stable name goes with it. A pty's number does not: another
+        // program on this machine may take it at once, and the link would find a device
+        // again.
+        QVERIFY(QFile::remove(link));
         pty->unplug();
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
         QTRY_COMPARE(app.indicators(), QString());
@@ -522,7 +582,7 @@ private slots:
         const double used = cpuSeconds(app.process.processId()) - before;
         QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
         const QString errors = app.errors();
-        QCOMPARE(errors.count('\n'), 1);
+        QVERIFY2(errors.count('\n') == 1, qPrintable(errors));
         QVERIFY2(errors.contains(link), qPrintable(errors));
         QCOMPARE(app.caption(), QStringLiteral("Desconectar"));
 
@@ -647,14 +707,21 @@ private slots:
         const unsigned long savedSpare = app.probe->keysymOf(spare);
         app.probe->setKeysym(usA, 0);
         app.probe->setKeysym(spare, 'a');
-        QTest::qWait(100);
-        pty.send("\xFE");
-        const QString seen = keyText(app.keysWithin(3000, 1));
-        pty.send("\xFF");
-        app.keysWithin(500, 1);
+        // The change reaches the program when the server's notice does: press until A
+        // comes through where the layout now has it. A program that keeps the old
+        // keycode presses a key that types nothing ('?') every time.
+        QStringList seen;
+        QElapsedTimer t;
+        t.start();
+        while (!seen.contains(QStringLiteral("+a")) && t.elapsed() < 15000) {
+            pty.send("\xFE");
+            seen << keyText(app.keysWithin(5000, 1));
+            pty.send("\xFF");
+            app.keysWithin(5000, 1);
+        }
         app.probe->setKeysym(usA, savedA);
         app.probe->setKeysym(spare, savedSpare);
-        QCOMPARE(seen, QStringLiteral("+a"));
+        QCOMPARE(seen.last(), QStringLiteral("+a"));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
     }
@@ -681,17 +748,11 @@ private slots:
         }
         std::thread writer([&] { pty.send(junk); });
 
-        // The window still answers: the setup dialog opens promptly mid-flood.
-        QTest::qWait(100);
-        QElapsedTimer clicked;
+        // The window still answers: the setup dialog opens mid-flood (how soon is
+        // bench/dialogbench's figure).
         app.probe->click(kConfig.x(), kConfig.y());
-        clicked.start();
         unsigned long setup = 0;
-        while ((setup = app.probe->findWindow("Setup")) == 0 && clicked.elapsed() < 2000)
-            QThread::usleep(1000);
-        const qint64 answered = clicked.elapsed();
-        QVERIFY(setup != 0);
-        QVERIFY2(answered < 200, qPrintable(QString::number(answered)));
+        QTRY_VERIFY_WITH_TIMEOUT((setup = app.probe->findWindow("Setup")) != 0, 15000);
         app.probe->requestClose(setup);
         app.probe->focusRecorder();
         writer.join();
@@ -728,16 +789,13 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
+        // Closing still ends the program cleanly (how soon is bench/dialogbench's figure).
         QTest::qWait(500);
-        QElapsedTimer t;
-        t.start();
         app.probe->requestClose(app.window);
-        const bool clean = app.exitsCleanly(5000);
-        const qint64 took = t.elapsed();
+        const bool clean = app.exitsCleanly(15000);
         stop = true;
         writer.join();
         QVERIFY(clean);
-        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
         app.keysWithin(100);
         QCOMPARE(keyText(app.keysWithin(500)), QString());
         QCOMPARE(app.probe->lettersDown(), std::string());

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,20 @@ void fakeKey(xcb_connection_t* connection, std::uint8_t code, bool down)
 // The holder: marks and presses its key, tells the test its guardian's pid, and waits
 // for its standard input to close. Then "clean" ends the way the program ends after
 // releasing its keys, "exit" calls exit() as a library gives up, and "_exit" ends
-// skipping every clean-up.
-int hold(const char* how)
+// skipping every clean-up. alarm says what the holder does with SIGALRM before the
+// guardian starts: "block", "catch" or "ignore" it (or nothing).
+int hold(const char* how, const char* alarm)
 {
+    if (std::strcmp(alarm, "block") == 0) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGALRM);
+        ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    } else if (std::strcmp(alarm, "catch") == 0) {
+        ::signal(SIGALRM, [](int) {});
+    } else if (std::strcmp(alarm, "ignore") == 0) {
+        ::signal(SIGALRM, SIG_IGN);
+    }
     std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (!guardian || xcb_connection_has_error(connection))
@@ -117,8 +129,10 @@ private slots:
         if (terminalSignalsFirst) {
             for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP})
                 QCOMPARE(::kill(guardian, s), 0);
-            QTest::qWait(100);
-            QCOMPARE(procfs::state(guardian), 'S'); // alive, not stopped, still waiting
+            QTRY_VERIFY_WITH_TIMEOUT(!procfs::signalsPending(guardian), 5000);
+            // Alive, not stopped, waiting again: a loaded machine may take a while to
+            // get an armed guardian back to its read.
+            QTRY_COMPARE_WITH_TIMEOUT(procfs::state(guardian), 'S', 5000);
         }
         if (signal != 0)
             QCOMPARE(::kill(static_cast<pid_t>(holder.processId()), signal), 0);
@@ -133,13 +147,7 @@ private slots:
             QCOMPARE(holder.exitStatus(), signal != 0 ? QProcess::CrashExit : QProcess::NormalExit);
 
         // The other client's key stays: only what the holder marked is released.
-        QTRY_COMPARE_WITH_TIMEOUT(probe.lettersDown(), std::string("d"), 500);
-        fakeKey(other, kOther, false);
-        xcb_disconnect(other);
-        probe.takeKeys();
-        QTest::qWait(600);
-        for (const X11Probe::Key& key : probe.takeKeys())
-            QVERIFY2(!(key.letter == 'a' && key.down), "the released key repeats");
+        QTRY_COMPARE_WITH_TIMEOUT(probe.lettersDown(), std::string("d"), 5000);
 
         if (reapedByHolder) {
             // Reaped by the holder: no zombie came to us.
@@ -148,13 +156,61 @@ private slots:
             // Orphaned, so it came to this test (a subreaper); it must end by itself.
             QVERIFY(procfs::exitsCleanly(guardian));
         }
+        // Everything that could still press the key is gone: it must be up for good (a
+        // late key-down would now repeat for ever), and the last the window saw of it
+        // is its release.
+        fakeKey(other, kOther, false);
+        xcb_disconnect(other);
+        QCOMPARE(probe.lettersDown(), std::string());
+        const std::vector<X11Probe::Key> keys = probe.takeKeys();
+        const auto last = std::find_if(keys.rbegin(), keys.rend(),
+                                       [](const X11Probe::Key& key) { return key.letter == 'a'; });
+        QVERIFY(last != keys.rend());
+        QVERIFY2(!last->down, "the released key went down again");
+    }
+
+    // The guardian's own limit on an X server that does not answer is SIGALRM: whatever
+    // the program did with that signal before the fork must not take the limit away.
+    void alarmEndsTheGuardian_data()
+    {
+        QTest::addColumn<QString>("alarm");
+        QTest::newRow("program's default") << "";
+        QTest::newRow("blocked by the program") << "block";
+        QTest::newRow("caught by the program") << "catch";
+        QTest::newRow("ignored by the program") << "ignore";
+    }
+
+    void alarmEndsTheGuardian()
+    {
+        QFETCH(QString, alarm);
+
+        X11Probe probe(g_display);
+        QVERIFY(probe.ok());
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(g_display));
+        holder.setProcessEnvironment(env);
+        holder.start(QCoreApplication::applicationFilePath(), {"--hold", "clean", alarm});
+        QVERIFY(holder.waitForReadyRead(10000));
+        const pid_t guardian = static_cast<pid_t>(holder.readLine().trimmed().toInt());
+        QVERIFY(guardian > 0);
+
+        QCOMPARE(::kill(guardian, SIGALRM), 0);
+        // Ended, and not yet reaped by the holder, which is still waiting for its input.
+        QTRY_COMPARE_WITH_TIMEOUT(procfs::state(guardian), 'Z', 5000);
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+        QCOMPARE(holder.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(holder.exitCode(), 0);
+        probe.releaseAllKeys();
     }
 };
 
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0)
-        return hold(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--hold") == 0)
+        return hold(argv[2], argc == 4 ? argv[3] : "");
     // Orphans come here rather than to the machine's init, which may not reap them, so
     // that a test can tell an exited guardian from a lingering one.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <fcntl.h>
@@ -122,9 +123,13 @@ struct Program
     QProcess process;
     std::unique_ptr<EvdevProbe> probe;
     QByteArray errors;
+    // Where nobody can reach the program: the tree may well sit in a folder of mode
+    // 700 (root's home), which execve as nobody cannot enter.
+    std::unique_ptr<QTemporaryDir> reachable;
 
     void start(const QStringList& extra = {}, bool asNobody = false)
     {
+        QString binary = QStringLiteral(KESTRAFIN_BINARY);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.remove(QStringLiteral("DISPLAY"));
@@ -135,17 +140,26 @@ struct Program
             QCOMPARE(::chown(runtime.constData(), kNobody, kNobody), 0);
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromLatin1(runtime));
             QCOMPARE(::chown(line.path.toLocal8Bit().constData(), kNobody, kNobody), 0);
+            reachable = std::make_unique<QTemporaryDir>();
+            QVERIFY(reachable->isValid());
+            const QString copy = reachable->filePath(QStringLiteral("kestrafin"));
+            QVERIFY(QFile::copy(binary, copy));
+            const auto everyoneRuns = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(copy, everyoneRuns));
+            QVERIFY(QFile::setPermissions(reachable->path(), everyoneRuns));
+            binary = copy;
             process.setChildProcessModifier([] {
                 if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
                     _exit(126);
             });
         }
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KESTRAFIN_BINARY),
-                      QStringList{QStringLiteral("--keys"), QStringLiteral("uinput"),
-                                  QStringLiteral("--connect"), QStringLiteral("--port"),
-                                  line.path} +
-                          extra);
+        process.start(binary, QStringList{QStringLiteral("--keys"), QStringLiteral("uinput"),
+                                          QStringLiteral("--connect"), QStringLiteral("--port"),
+                                          line.path} +
+                                  extra);
         QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
     }
 

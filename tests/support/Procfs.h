@@ -31,6 +31,21 @@ inline char state(pid_t pid)
     return fields.isEmpty() ? '\0' : fields.at(0).at(0);
 }
 
+// True while a signal sent to the process waits to be delivered (to it or one of its
+// threads). Once none does, each has done what it does: a deadly one has ended it.
+inline bool signalsPending(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+            line.mid(7).trimmed().toULongLong(nullptr, 16) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The child of parent called name (as prctl(PR_SET_NAME) sets it), or 0.
 inline pid_t childNamed(pid_t parent, const QByteArray& name)
 {

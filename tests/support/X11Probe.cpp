@@ -169,6 +169,14 @@ void X11Probe::focusRecorder()
     XSync(d, False);
 }
 
+bool X11Probe::recorderHasFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy(display_), &focus, &revert);
+    return recorder_ && focus == recorder_;
+}
+
 std::vector<X11Probe::Key> X11Probe::takeKeys()
 {
     Display* d = dpy(display_);

@@ -44,6 +44,8 @@ public:
 
     // Maps the recording window and gives it the keyboard focus.
     void focusRecorder();
+    // Whether the keyboard focus is still on the recording window.
+    bool recorderHasFocus();
     // Key events the recorder has received since the last call.
     std::vector<Key> takeKeys();
     // Letters whose keys the server reports down.
