@@ -262,7 +262,8 @@ private slots:
 
         app.clickConect();
         QVERIFY(app.waitForCaption("Conectar"));
-        QCOMPARE(app.probe->lettersDown(), std::string()); // disconnecting let go of A
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-a")); // let go of A
+        QCOMPARE(app.probe->lettersDown(), std::string());
         pty.send(std::string(1, '\0'));
         QCOMPARE(keyText(app.keysWithin(300)), QString());
         QCOMPARE(app.indicators(), QStringLiteral("A")); // the picture keeps the last sample
@@ -575,7 +576,7 @@ private slots:
         QVERIFY(QFile::remove(link));
         pty->unplug();
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
-        QTRY_COMPARE(app.indicators(), QString());
+        QCOMPARE(app.indicators(), QStringLiteral("A")); // the picture keeps the last sample
         QTest::qWait(100);
         const double before = cpuSeconds(app.process.processId());
         QTest::qWait(1000);

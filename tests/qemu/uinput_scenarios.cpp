@@ -285,10 +285,10 @@ private slots:
             << QStringList{"+A +B +S +T +U +D +L +R", "-A -B -S -T -U -D -L -R"};
         QTest::newRow("a held key stays while another changes")
             << QByteArrayList{"\xEE", "\xEF", "\xFF"} << QStringList{"+A +U", "-A", "-U"};
-        // Right, and nothing of the rest of the batch: the release of Right is the
-        // next thing the reader sees.
-        QTest::newRow("a batch applies its first byte")
-            << QByteArrayList{QByteArray("\x7F\xFE\x00\xBF", 4), "\xFF"} << QStringList{"+R", "-R"};
+        // Right, then the batch's last byte (Left alone); nothing of the bytes between.
+        QTest::newRow("a batch applies its first and last byte")
+            << QByteArrayList{QByteArray("\x7F\xFE\x00\xBF", 4), "\xFF"}
+            << QStringList{"+R +L -R", "-L"};
     }
 
     void sendsEachSampleInTableOrder()
