@@ -75,6 +75,10 @@ public:
         // The signals a desktop session leaves alone, whatever this test inherited; and
         // no core file from the rows that end the program by a signal.
         process.setChildProcessModifier([] {
+            // A process group of its own beside this test's, as a shell gives a job: the
+            // kernel drops a stop signal sent to an orphaned group, and CTest may start
+            // this test in a session of its own.
+            ::setpgid(0, 0);
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1})
