@@ -119,7 +119,7 @@ bool readLine(const QJsonObject& object, const QString& path, LineSettings& line
 QString profilesFolder()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG's base directory rules ignore a relative path.
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/kestrafin/profiles");
