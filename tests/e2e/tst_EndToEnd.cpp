@@ -458,7 +458,9 @@ private slots:
             QCOMPARE(::kill(pid, signal), 0);
             QVERIFY(app.process.waitForFinished(5000));
             QCOMPARE(app.process.exitStatus(), QProcess::CrashExit);
-            QCOMPARE(app.process.exitCode(), signal);
+            // A sanitizer keeps the crash signals for itself and ends with an abort.
+            if (!(signal == SIGSEGV && app.process.exitCode() == SIGABRT))
+                QCOMPARE(app.process.exitCode(), signal);
         } else if (end == "xkill") {
             app.probe->killClient(app.window);
             QVERIFY(app.process.waitForFinished(5000));
