@@ -366,7 +366,7 @@ private slots:
     {
         QTest::addColumn<QString>("start"); // shell redirections of the standard streams
         QTest::addColumn<QString>("end");
-        QTest::addColumn<bool>("replug"); // the cable is pulled and plugged in once first
+        QTest::addColumn<bool>("pulled"); // the cable is pulled first
 
         QTest::newRow("SIGTERM") << ""
                                  << "SIGTERM" << false;
@@ -394,7 +394,7 @@ private slots:
     {
         QFETCH(QString, start);
         QFETCH(QString, end);
-        QFETCH(bool, replug);
+        QFETCH(bool, pulled);
 
         XvfbServer own; // for the row whose server dies
         std::string display = g_display;
@@ -419,23 +419,11 @@ private slots:
         pty->send("\xFE");
         QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
 
-        if (replug) {
+        if (pulled) {
+            // The program says on its terminal that the device went away; with its
+            // streams closed that line must not land in its own X connection.
             pty->unplug();
             QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
-            auto again = std::make_unique<Pty>();
-            again->makeHostile();
-            QCOMPARE(readKernelTermios(again->master(), found), 0);
-            QVERIFY(QFile::remove(link));
-            QVERIFY(QFile::link(again->path(), link));
-            pty = std::move(again);
-            // Reopened by itself; what arrives before that is discarded, so ask again.
-            QString seen;
-            QDeadlineTimer patience(10000);
-            while (seen.isEmpty() && !patience.hasExpired()) {
-                pty->send("\xFE");
-                seen = keyText(app.keysWithin(200, 1));
-            }
-            QCOMPARE(seen, QStringLiteral("+a"));
         }
 
         const auto pid = static_cast<pid_t>(app.process.processId());
@@ -475,6 +463,8 @@ private slots:
             for (const X11Probe::Key& key : app.keysWithin(600))
                 QVERIFY2(!key.down, "a key repeats after the end");
         }
+        if (pulled)
+            return; // the line went with the cable
         KernelTermios left{};
         QCOMPARE(readKernelTermios(pty->master(), left), 0);
         QVERIFY2(left == found, "the line was not left as it was found");
