@@ -3,6 +3,7 @@
 #include "app/MappingControl.h"
 #include "app/ProfileMenu.h"
 #include "app/Unit1.h"
+#include "fixtures/pad/MapText.h"
 #include "fixtures/pad/RecordingKeyboard.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "pad/ButtonMapper.h"
@@ -16,15 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-ButtonMapping mapOf(const char* text)
-{
-    ButtonMapping mapping = ButtonMapping::defaults(PadOutput::keys);
-    std::string error;
-    if (!parseMapText(text, mapping, error))
-        qFatal("bad map in test: %s", error.c_str());
-    return mapping;
-}
 
 QString describe(const ButtonMapping& mapping)
 {

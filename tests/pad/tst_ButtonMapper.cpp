@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fixtures/pad/MapText.h"
 #include "pad/ButtonMapper.h"
 #include "pad/GamepadSink.h"
 #include "pad/IndicatorPanel.h"
@@ -68,15 +69,6 @@ struct Desk final : IndicatorPanel, KeySink, GamepadSink, TurboClock
     int wakeUps = 0;
     Keyboard keyboard{this};
 };
-
-ButtonMapping mapOf(const char* text, PadOutput output = PadOutput::keys)
-{
-    ButtonMapping mapping = ButtonMapping::defaults(output);
-    std::string error;
-    if (*text && !parseMapText(text, mapping, error))
-        qFatal("bad map in test: %s", error.c_str());
-    return mapping;
-}
 
 QStringList letterLog(unsigned char sample)
 {
