@@ -5,7 +5,10 @@
 // the eighth. CPU is the scheduler's count in nanoseconds, the program's own and the
 // X server's while it serves that program, under the same offered loads: a flood at
 // 115200 baud's byte rate and a pad streaming a byte every 1.04 ms (idle, presses,
-// random). Prints tables and writes them as JSON. It reports figures; it never asserts.
+// random). A third program, the line floor, is the least a reader of the line can do:
+// a blocking read of the tty and the eight XTest events, in C; what kestrafin costs above
+// it is its own. Prints tables and writes them as JSON. It reports figures; it never
+// asserts.
 #include "ConnectedProgram.h"
 #include "Statistics.h"
 #include "support/ProcessStats.h"
@@ -31,6 +34,7 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -91,6 +95,34 @@ struct Usage
     // key events on average: the recorder's count gives the samples applied.
     double samplesApplied() const { return keyEvents / 4.0; }
 };
+
+// The line floor's whole program: what a reader of the line must do at the least. Runs in
+// a process of its own (padbench started again), as kestrafin and the script do.
+int runLineFloor(const char* path)
+{
+    Display* x = XOpenDisplay(nullptr);
+    const int fd = open(path, O_RDWR | O_NOCTTY);
+    termios raw{};
+    if (!x || fd < 0 || tcgetattr(fd, &raw) != 0)
+        return 1;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+    const KeySym letters[] = {XK_a, XK_b, XK_s, XK_t, XK_u, XK_d, XK_l, XK_r};
+    KeyCode keycodes[8];
+    for (int i = 0; i < 8; ++i)
+        keycodes[i] = XKeysymToKeycode(x, letters[i]);
+    unsigned char batch[4096];
+    for (;;) {
+        const ssize_t n = read(fd, batch, sizeof batch);
+        if (n <= 0)
+            return 0;
+        for (int i = 0; i < 8; ++i)
+            XTestFakeKeyEvent(x, keycodes[i], (batch[0] & (1u << i)) == 0, CurrentTime);
+        XFlush(x);
+    }
+}
 
 struct Load
 {
@@ -326,6 +358,8 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    if (argc == 3 && std::strcmp(argv[1], "--line-floor") == 0)
+        return runLineFloor(argv[2]);
     QCoreApplication application(argc, argv);
     const std::string kestrafin = arg(argc, argv, "--kestrafin", "kestrafin");
     const std::string baseline = arg(argc, argv, "--baseline", "bench/baseline_pad.py");
@@ -347,7 +381,7 @@ int main(int argc, char** argv)
     std::map<std::string, Row> rows;
     rows["floor"].latency = combine(bench.latencyRuns(nullptr, runs, samples, true));
     rows["floor, 1 flush"].latency = combine(bench.latencyRuns(nullptr, runs, samples, false));
-    for (const std::string who : {"kestrafin", "baseline"}) {
+    for (const std::string who : {"kestrafin", "baseline", "line floor"}) {
         Pty pty;
         ConnectedProgram program;
         pid_t pid = -1;
@@ -359,7 +393,11 @@ int main(int argc, char** argv)
             }
             pid = program.pid;
         } else {
-            pid = spawn({"/usr/bin/python3", baseline, pty.path().toStdString()}, server.display());
+            pid = who == "baseline"
+                      ? spawn({"/usr/bin/python3", baseline, pty.path().toStdString()},
+                              server.display())
+                      : spawn({"/proc/self/exe", "--line-floor", pty.path().toStdString()},
+                              server.display());
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
         bench.focusRecorder();
@@ -368,7 +406,7 @@ int main(int argc, char** argv)
         std::tie(r.idleWakeups, r.loads["idle"]) = bench.idle(pid, seconds);
         for (const Load& load : kLoads)
             r.loads[load.name] = bench.offer(pid, pty, load, seconds);
-        if (who == "baseline")
+        if (who != "kestrafin")
             stop(pid);
     }
     const Bench::Start kStart = bench.startup({kestrafin}, 5);
@@ -383,7 +421,7 @@ int main(int argc, char** argv)
                 runs, samples);
     std::printf("%-15s %8s %8s %8s %8s %6s %10s %10s  %s\n", "", "p50", "p90", "p99", "max", "lost",
                 "p50-floor", "p99-floor", "p99 of each run");
-    const char* latencyRows[] = {"floor", "floor, 1 flush", "kestrafin", "baseline"};
+    const char* latencyRows[] = {"floor", "floor, 1 flush", "line floor", "kestrafin", "baseline"};
     for (const char* who : latencyRows) {
         const Percentiles& p = rows[who].latency;
         std::string each;
@@ -397,7 +435,7 @@ int main(int argc, char** argv)
                 seconds);
     std::printf("%-10s %-15s %8s %8s %9s %9s %11s %11s\n", "", "load", "own %", "X %", "bytes",
                 "samples", "own us/smp", "X us/smp");
-    for (const std::string who : {"kestrafin", "baseline"}) {
+    for (const std::string who : {"kestrafin", "baseline", "line floor"}) {
         const Row& r = rows[who];
         for (const auto& [name, u] : r.loads) {
             // A stream's every byte is a sample; a flood's are counted at the recorder.
@@ -423,7 +461,7 @@ int main(int argc, char** argv)
     QJsonObject latency, cpu, startup;
     for (const char* who : latencyRows)
         latency[who] = toJson(rows[who].latency);
-    for (const std::string who : {"kestrafin", "baseline"}) {
+    for (const std::string who : {"kestrafin", "baseline", "line floor"}) {
         QJsonObject loads;
         for (const auto& [name, u] : rows[who].loads)
             loads[QString::fromStdString(name)] = toJson(u);
