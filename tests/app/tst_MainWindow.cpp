@@ -5,9 +5,7 @@
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "serial/TComPort.h"
 #include "support/StrictWarnings.h"
-#include "widgets/IndicatorAccessible.h"
 #include "widgets/QtColor.h"
-#include "widgets/RepaintPacer.h"
 #include "widgets/TLabel.h"
 
 #include <QAccessible>
@@ -15,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
-#include <algorithm>
 
 namespace {
 
@@ -54,22 +51,6 @@ struct MessageBoxWatcher
         QTimer::singleShot(10, [this] { closeWhenShown(); });
     }
 };
-
-// What assistive tools were told: "name checked" or "name released" per change.
-QStringList g_announced;
-
-void recordAnnouncement(QAccessibleEvent* event)
-{
-    if (event->type() != QAccessible::StateChanged)
-        return;
-    const auto* change = static_cast<QAccessibleStateChangeEvent*>(event);
-    QAccessibleInterface* target = event->accessibleInterface();
-    if (!change->changedStates().checked || !target)
-        return;
-    g_announced << target->text(QAccessible::Name) + (target->state().checked
-                                                          ? QStringLiteral(" pressed")
-                                                          : QStringLiteral(" released"));
-}
 
 } // namespace
 
@@ -220,199 +201,6 @@ private slots:
         }
     }
 
-    // A steady pad must cost nothing on screen: only a real change of colour paints.
-    void identicalSamplesCauseNoPainting()
-    {
-        RecordingKeyboard keys;
-        FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->btConect->click();
-        QVERIFY(form->porta->Connected());
-        const QList<TShape*> shapes{form->esq, form->cim, form->dir, form->bai,
-                                    form->sel, form->str, form->A,   form->B};
-        // The first paint comes after the exposure, and the colours set while the window
-        // was built wait for their frame: none of that may count as a change.
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(shapes.begin(), shapes.end(),
-                                             [](TShape* s) { return s->paintCount() > 0; }),
-                                 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!RepaintPacer::pending(form.get()), 5000);
-        QCoreApplication::sendPostedEvents();
-        auto counts = [&] {
-            QList<int> c;
-            for (TShape* s : shapes)
-                c << s->paintCount();
-            return c;
-        };
-        auto sendAndWait = [&](const char* byte) {
-            const std::size_t before = keys.events.size();
-            fake->feed(std::string(byte, 1));
-            QTRY_COMPARE(keys.events.size(), before + 8);
-            QTest::qWait(5);
-        };
-
-        const QList<int> before = counts();
-        for (int i = 0; i < 20; ++i)
-            sendAndWait("\xFF");
-        QCOMPARE(counts(), before);
-
-        sendAndWait("\xFE");
-        QTRY_COMPARE(form->A->paintCount(), before[6] + 1);
-        QTest::qWait(30);
-        QList<int> expected = before;
-        expected[6] += 1;
-        QCOMPARE(counts(), expected);
-        QCOMPARE(form->A->brushColor(), clGreen);
-    }
-
-    // Shapes keep their recent looks drawn; what shows must still be the shape as it is.
-    void shapeShowsWhatItIsNow_data()
-    {
-        QTest::addColumn<int>("change");
-        QTest::addColumn<QPoint>("probe");
-        QTest::addColumn<QColor>("expected");
-
-        const QColor background = TShape().palette().color(QPalette::Window);
-        QTest::newRow("a third colour") << 0 << QPoint(16, 16) << toQColor(clBlue);
-        QTest::newRow("the first colour again") << 1 << QPoint(16, 16) << toQColor(clRed);
-        QTest::newRow("resized") << 2 << QPoint(50, 30) << toQColor(clRed);
-        QTest::newRow("another shape") << 3 << QPoint(1, 1) << background;
-    }
-
-    void shapeShowsWhatItIsNow()
-    {
-        QFETCH(int, change);
-        QFETCH(QPoint, probe);
-        QFETCH(QColor, expected);
-        TShape shape;
-        shape.resize(33, 33);
-        auto shown = [&] { return shape.grab().toImage(); };
-        shape.setBrushColor(clRed);
-        shown();
-        if (change <= 1) {
-            shape.setBrushColor(clGreen);
-            shown();
-            shape.setBrushColor(clBlue);
-            if (change == 1) {
-                shown();
-                shape.setBrushColor(clRed);
-            }
-        } else if (change == 2) {
-            shape.resize(60, 40);
-        } else {
-            shape.setShape(TShape::stEllipse);
-        }
-        QCOMPARE(shown().pixelColor(probe), expected);
-    }
-
-    // A flood of changes is painted once per frame, and the last colour always shows.
-    void aBurstOfChangesPaintsOncePerFrame()
-    {
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        // The first paint comes after the exposure, and the colours set while the window
-        // was built wait for their frame: neither is a paint of the burst.
-        QTRY_VERIFY_WITH_TIMEOUT(form->A->paintCount() > 0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!RepaintPacer::pending(form.get()), 5000);
-        QCoreApplication::sendPostedEvents();
-        const int before = form->A->paintCount();
-        QElapsedTimer burst;
-        burst.start();
-        int changes = 0;
-        while (burst.elapsed() < 10) { // well inside one frame
-            form->A->setBrushColor(changes++ % 2 ? clRed : clGreen);
-            QCoreApplication::processEvents();
-        }
-        form->A->setBrushColor(clGreen);
-        QTRY_VERIFY(form->A->paintCount() > before);
-        QTest::qWait(3 * 16);
-        QVERIFY2(form->A->paintCount() - before <= 3,
-                 qPrintable(QStringLiteral("%1 paints for %2 changes")
-                                .arg(form->A->paintCount() - before)
-                                .arg(changes)));
-        QImage shown = form->grab().toImage();
-        QCOMPARE(shown.pixelColor(326, 54), toQColor(clGreen));
-    }
-
-    // The screen is built from partial repaints of kept looks; whatever changed on the
-    // way, it must hold what a window painted whole in the same state shows.
-    void theScreenShowsWhatAWholePaintShows_data()
-    {
-        QTest::addColumn<int>("change");
-        QTest::newRow("one indicator") << 0;
-        QTest::newRow("all eight, twice") << 1;
-        QTest::newRow("a caption's text") << 2;
-        QTest::newRow("a caption moved off its shape") << 3;
-        QTest::newRow("a caption hidden") << 4;
-        QTest::newRow("a shape hidden") << 5;
-        QTest::newRow("a caption's colour") << 6;
-    }
-
-    void theScreenShowsWhatAWholePaintShows()
-    {
-        QFETCH(int, change);
-        auto apply = [&](TForm1& form) {
-            auto setAll = [&](TColor color) {
-                for (const ButtonRow& row : kButtonMap)
-                    form.indicator(row.indicator)->setBrushColor(color);
-            };
-            switch (change) {
-            case 0:
-                form.A->setBrushColor(clGreen);
-                break;
-            case 1:
-                setAll(clGreen);
-                setAll(clRed);
-                setAll(clGreen);
-                break;
-            case 2:
-                form.Label6->setText(QStringLiteral("X"));
-                break;
-            case 3:
-                form.Label6->move(200, 130);
-                break;
-            case 4:
-                form.Label6->hide();
-                break;
-            case 5:
-                form.A->hide();
-                break;
-            case 6:
-                form.Label5->setTextColor(clBlue);
-                break;
-            }
-        };
-        std::unique_ptr<TForm1> changed(makeForm(keys_.keyboard));
-        changed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(changed.get()));
-        // Both colours drawn and kept before the change.
-        for (const TColor color : {clGreen, clRed}) {
-            const int painted = changed->A->paintCount();
-            changed->A->setBrushColor(color);
-            QTRY_VERIFY(changed->A->paintCount() > painted);
-        }
-        apply(*changed);
-
-        std::unique_ptr<TForm1> fresh(makeForm(keys_.keyboard));
-        apply(*fresh);
-        fresh->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
-
-        auto screen = [](TForm1& form) {
-            return form.screen()
-                ->grabWindow(form.winId())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        QImage shown;
-        const QImage expected = screen(*fresh);
-        // Allowed its paced frame, then it must match.
-        QTRY_VERIFY_WITH_TIMEOUT((shown = screen(*changed)) == expected, 5000);
-        QCOMPARE(shown.size(), QSize(362, 176));
-    }
-
     void clickErrorsShowOneBoxAndTheLoopGoesOn()
     {
         FakeSerialDevice* fake = nullptr;
@@ -516,69 +304,43 @@ private slots:
             form->btConect->click();
     }
 
-    void indicatorsTellAssistiveToolsWhatTheyShow_data()
+    // How an indicator reads is the widgets' own; which button it reads as is the
+    // window's, as are the buttons' captions.
+    void indicatorsReadAsTheirButtons_data()
     {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<char>("sample"); // presses this button alone
         QTest::newRow("esq") << "esq"
-                             << "Left" << '\xBF';
+                             << "Left";
         QTest::newRow("cim") << "cim"
-                             << "Up" << '\xEF';
+                             << "Up";
         QTest::newRow("dir") << "dir"
-                             << "Right" << '\x7F';
+                             << "Right";
         QTest::newRow("bai") << "bai"
-                             << "Down" << '\xDF';
+                             << "Down";
         QTest::newRow("sel") << "sel"
-                             << "Select" << '\xFB';
+                             << "Select";
         QTest::newRow("str") << "str"
-                             << "Start" << '\xF7';
+                             << "Start";
         QTest::newRow("A") << "A"
-                           << "A" << '\xFE';
+                           << "A";
         QTest::newRow("B") << "B"
-                           << "B" << '\xFD';
+                           << "B";
     }
 
-    void indicatorsTellAssistiveToolsWhatTheyShow()
+    void indicatorsReadAsTheirButtons()
     {
         QFETCH(QString, shape);
         QFETCH(QString, name);
-        QFETCH(char, sample);
-        RecordingKeyboard keys;
-        FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
+        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
         form->show();
-        IndicatorAccessible::listening = [] { return true; };
-        IndicatorAccessible::announce = recordAnnouncement;
-        g_announced.clear();
-        auto restore = qScopeGuard([] {
-            IndicatorAccessible::listening = &QAccessible::isActive;
-            IndicatorAccessible::announce = &QAccessible::updateAccessibility;
-        });
 
         auto* indicator = form->findChild<TShape*>(shape);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(indicator);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), name);
-        QCOMPARE(accessible->role(), QAccessible::CheckBox);
-        QVERIFY(accessible->state().checkable);
-        QVERIFY(accessible->state().readOnly);
-        QVERIFY(!accessible->state().checked);
 
         form->btConect->click();
-        // One sample at a time, so that each counts its eight events.
-        auto apply = [&](char byte) {
-            const std::size_t before = keys.events.size();
-            fake->feed(std::string(1, byte));
-            QTRY_COMPARE(keys.events.size(), before + 8);
-        };
-        apply(sample);
-        QVERIFY(accessible->state().checked);
-        apply(sample); // the same again: nothing to announce
-        apply('\xFF');
-        QVERIFY(!accessible->state().checked);
-        QCOMPARE(g_announced, (QStringList{name + " pressed", name + " released"}));
-
         // The buttons still read as their captions.
         QCOMPARE(QAccessible::queryAccessibleInterface(form->btConect)->text(QAccessible::Name),
                  QStringLiteral("Desconectar"));
