@@ -10,11 +10,11 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -215,7 +215,7 @@ void handOver(int socket, pid_t pid, int timeoutMs)
 // from before the fork until the guardian has answered: a signal meant for the program
 // (a Ctrl-C at start-up) waits until there is a guardian to release its keys, and none
 // reaches the child before it has set its own dispositions.
-bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, int& socket,
+bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, UniqueFd& socket,
                    pid_t& pid)
 {
     int ends[2];
@@ -254,7 +254,7 @@ bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, in
         ::close(ends[0]);
         return false;
     }
-    socket = ends[0];
+    socket.reset(ends[0]);
     pid = child;
     return true;
 }
@@ -263,42 +263,40 @@ bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, in
 
 std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
 {
-    void* page =
-        ::mmap(nullptr, sizeof(HeldSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED)
+    UniqueMapping page = UniqueMapping::sharedAnonymous(sizeof(HeldSet));
+    if (!page)
         return nullptr;
-    auto* held = new (page) HeldSet{};
-    int socket = -1;
+    auto* held = new (page.get()) HeldSet{};
+    UniqueFd socket;
     pid_t pid = -1;
-    if (!spawnGuardian(*held, displayName, socket, pid)) {
-        ::munmap(page, sizeof(HeldSet));
+    if (!spawnGuardian(*held, displayName, socket, pid))
         return nullptr;
-    }
     if (g_owner.exchange(::getpid()) == -1)
         std::atexit(handOverAtExit);
-    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, socket, pid, displayName));
+    return std::unique_ptr<KeyGuardian>(
+        new KeyGuardian(std::move(page), std::move(socket), pid, displayName));
 }
 
-KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName)
-    : held_(held), socket_(socket), pid_(pid), displayName_(displayName ? displayName : ""),
+KeyGuardian::KeyGuardian(UniqueMapping page, UniqueFd socket, pid_t pid, const char* displayName)
+    : page_(std::move(page)), held_(static_cast<HeldSet*>(page_.get())), socket_(std::move(socket)),
+      pid_(pid), displayName_(displayName ? displayName : ""),
       hasDisplayName_(displayName != nullptr)
 {
 }
 
 KeyGuardian::~KeyGuardian()
 {
+    // Before the socket closes with the members: a close alone would let the guardian
+    // release too, but nothing would wait for its releases.
     handOverOnce();
-    if (socket_ >= 0)
-        ::close(socket_);
-    ::munmap(held_, sizeof(HeldSet));
 }
 
 bool KeyGuardian::hasEnded() const
 {
-    if (socket_ < 0)
+    if (!socket_)
         return true;
     char byte = 0;
-    return ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    return ::recv(socket_.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 bool KeyGuardian::replace()
@@ -311,11 +309,10 @@ bool KeyGuardian::replace()
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const int old = g_socket.exchange(-1);
     bool replaced = false;
-    if (old >= 0 && socket_ >= 0) {
+    if (old >= 0 && socket_) {
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
-        ::close(socket_);
-        socket_ = -1;
+        socket_.reset();
         pid_ = -1;
         g_pid.store(-1);
         // The page is the same: what the program holds now is marked in it already. The

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/UniqueFd.h"
+#include "base/UniqueMapping.h"
+
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -39,7 +42,7 @@ public:
 
     // Becomes readable once the guardian has ended (its end of the socket closes); -1
     // while none runs. Nothing else is ever readable there.
-    int socket() const { return socket_; }
+    int socket() const { return socket_.get(); }
     // True once the guardian has ended, by whatever means.
     bool hasEnded() const;
     // After the guardian ended on its own: reaps it and starts another over the same
@@ -56,10 +59,12 @@ public:
     struct HeldSet; // the page shared with the guardian
 
 private:
-    KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName);
+    KeyGuardian(UniqueMapping page, UniqueFd socket, pid_t pid, const char* displayName);
 
+    // The guardian maps the page on its own: the order in which these end is free.
+    UniqueMapping page_;
     HeldSet* held_;
-    int socket_;
+    UniqueFd socket_;
     pid_t pid_;
     std::string displayName_;
     bool hasDisplayName_;
