@@ -25,7 +25,14 @@ int main(int argc, char* argv[])
 {
     openClosedStandardStreams();
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
-    const CommandLineOptions options = parseCommandLine(argc, argv);
+    CommandLineExit commandLineExit;
+    const std::optional<CommandLineOptions> parsed = parseCommandLine(argc, argv, commandLineExit);
+    if (!parsed) {
+        std::fputs(commandLineExit.out.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLineExit.err.toLocal8Bit().constData(), stderr);
+        return commandLineExit.status;
+    }
+    const CommandLineOptions& options = *parsed;
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(why));
         return 1;
