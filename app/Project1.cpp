@@ -24,6 +24,10 @@
 int main(int argc, char* argv[])
 {
     openClosedStandardStreams();
+    // Every line on the terminal says who speaks, whichever of the program's categories
+    // (serial, keys, app) or Qt's own it comes from; a pattern of the user's wins.
+    if (!qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QStringLiteral("kestrafin: %{message}"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     CommandLineExit commandLineExit;
     const std::optional<CommandLineOptions> parsed = parseCommandLine(argc, argv, commandLineExit);
