@@ -4,14 +4,17 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +40,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 // does not answer must not hold the program's exit for longer than this; the guardian
 // goes on trying by itself.
 constexpr int kHandOverTimeoutMs = 2000;
+
+// How long a guardian refused by its display looks for the server's sockets to close.
+constexpr int kGoneLooks = 5;
+constexpr useconds_t kGoneLookIntervalUs = 100000;
 
 // For the signal handlers and exit: written before any handler can run, taken by the
 // first hand-over, so that the socket is shut down once and never after its close.
@@ -80,6 +87,43 @@ void sendReleases(xcb_connection_t* connection, const std::uint64_t (&words)[4])
     }
 }
 
+// True when nothing listens any more on a local display's sockets, the abstract one
+// and the file: the server is gone. A remote display, or a name this cannot read, is
+// never taken for gone.
+bool displayGone(const char* displayName)
+{
+    char* host = nullptr;
+    int number = 0;
+    if (!xcb_parse_display(displayName, &host, &number, nullptr))
+        return false;
+    const bool local = host[0] == '\0' || std::strcmp(host, "unix") == 0;
+    std::free(host);
+    if (!local || number < 0)
+        return false;
+    char path[32] = "/tmp/.X11-unix/X";
+    std::size_t length = std::strlen(path);
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0)
+        path[length++] = digits[--count];
+    for (const bool abstract : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0; // a leading NUL names an abstract one
+        std::memcpy(address.sun_path + offset, path, length);
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + length);
+        const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!probe ||
+            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), size) == 0)
+            return false;
+    }
+    return true;
+}
+
 void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
 {
     std::uint64_t words[4];
@@ -95,8 +139,17 @@ void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
     // The program's display: the guardian inherited its environment.
     xcb_connection_t* connection = xcb_connect(displayName, nullptr);
     if (xcb_connection_has_error(connection)) {
-        say("kestrafin: cannot reach the X display to release the keys left down\n");
         xcb_disconnect(connection);
+        // A server that is gone holds no keys: nothing to say then, which is what an
+        // X server's death looks like, as Xlib ends the program with it. One that is
+        // going down may have dropped us with a socket still open for a moment; one
+        // that is alive but refuses us (authorisation) may hold our keys, so it is named.
+        for (int look = 0; look < kGoneLooks; ++look) {
+            if (displayGone(displayName))
+                return;
+            ::usleep(kGoneLookIntervalUs);
+        }
+        say("kestrafin: cannot reach the X display to release the keys left down\n");
         return;
     }
     sendReleases(connection, words);

@@ -16,7 +16,8 @@
 // system call), and the guardian sleeps in read() on a socket until the program's end
 // closes it, however it ends. Then it opens its own X connection, sends a key-up for
 // exactly the keycodes still marked, and exits. After a clean end nothing is marked
-// and it exits without connecting.
+// and it exits without connecting. A server that is gone holds no keys either: the
+// guardian complains only of one that still runs but will not take it.
 class KeyGuardian
 {
 public:

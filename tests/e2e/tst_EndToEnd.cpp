@@ -483,6 +483,9 @@ private slots:
             app.probe.reset(); // Xlib would end this process too when the server goes
             own.stop();
             QVERIFY(app.process.waitForFinished(5000));
+            // Nothing can be held by a server that is gone: the guardian, whose releases
+            // the program's end waited for, said nothing.
+            QVERIFY2(!app.errors().contains("release the keys"), qPrintable(app.errors()));
         }
 
         if (app.probe) {
