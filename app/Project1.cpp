@@ -46,11 +46,11 @@ int main(int argc, char* argv[])
     // needs no guardian, as the kernel releases its keys when its descriptor closes, so
     // with that sink the guardian just exits with the program without connecting.
     const QByteArray displayName = options.display.toLocal8Bit();
+    std::string unguarded;
     const std::unique_ptr<KeyGuardian> keyGuardian =
-        KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData());
+        KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData(), unguarded);
     if (!keyGuardian)
-        std::fprintf(stderr, "kestrafin: cannot start the key guardian; a crash may leave "
-                             "keys held down\n");
+        std::fprintf(stderr, "kestrafin: %s\n", unguarded.c_str());
     handleFatalSignals();
     // The window is small: sending its few changed pixels down the X socket costs less
     // than a shared-memory image, which waits for the server before every frame. A

@@ -314,16 +314,21 @@ bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, Un
 
 } // namespace
 
-std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
+std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName, std::string& error)
 {
+    const char* const refused = "cannot start the key guardian; a crash may leave keys held down";
     UniqueMapping page = UniqueMapping::sharedAnonymous(sizeof(HeldSet));
-    if (!page)
+    if (!page) {
+        error = refused;
         return nullptr;
+    }
     auto* held = new (page.get()) HeldSet{};
     UniqueFd socket;
     pid_t pid = -1;
-    if (!spawnGuardian(*held, displayName, socket, pid))
+    if (!spawnGuardian(*held, displayName, socket, pid)) {
+        error = refused;
         return nullptr;
+    }
     if (g_owner.exchange(::getpid()) == -1)
         std::atexit(handOverAtExit);
     return std::unique_ptr<KeyGuardian>(

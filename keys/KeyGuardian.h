@@ -23,10 +23,11 @@ class KeyGuardian
 public:
     // Forks the guardian and returns once it is armed: from then on no signal to either
     // process leaves a marked key down. Call first thing in main, before any thread
-    // exists: the fork copies only the calling thread. Returns nullptr when the system
-    // refuses (no process or memory left); the program then runs unguarded. displayName
-    // is the X display the keys go to (nullptr: $DISPLAY).
-    static std::unique_ptr<KeyGuardian> start(const char* displayName = nullptr);
+    // exists: the fork copies only the calling thread. Returns nullptr and fills error,
+    // as the sinks' open() do, when the system refuses (no process or memory left); the
+    // program then runs unguarded. displayName is the X display the keys go to
+    // (nullptr: $DISPLAY).
+    static std::unique_ptr<KeyGuardian> start(const char* displayName, std::string& error);
 
     // The guardian releases whatever is still marked and exits; this waits for it. So
     // does exit() called from anywhere.

@@ -53,7 +53,8 @@ int hold(const char* how, const char* alarm)
     } else if (std::strcmp(alarm, "ignore") == 0) {
         ::signal(SIGALRM, SIG_IGN);
     }
-    std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start();
+    std::string why;
+    std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start(nullptr, why);
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (!guardian || xcb_connection_has_error(connection))
         return 2;
