@@ -6,8 +6,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -47,17 +45,15 @@ constexpr QtOption kQtOptions[] = {
     {"widgetcount", nullptr, "Prints the number of widgets left at exit (debugging helper)."},
 };
 
-[[noreturn]] void usageError(const QString& reason)
+CommandLineExit usageError(const QString& reason)
 {
-    std::fprintf(stderr, "kestrafin: %s\nTry 'kestrafin --help'.\n", qPrintable(reason));
-    std::exit(2);
+    return {2, QString(), QStringLiteral("kestrafin: %1\nTry 'kestrafin --help'.\n").arg(reason)};
 }
 
 // Mapping and profile errors name a word in a file or an option: one line is enough.
-[[noreturn]] void mappingError(const QString& reason)
+CommandLineExit mappingError(const QString& reason)
 {
-    std::fprintf(stderr, "kestrafin: %s\n", qPrintable(reason));
-    std::exit(2);
+    return {2, QString(), QStringLiteral("kestrafin: %1\n").arg(reason)};
 }
 
 struct Parser
@@ -133,7 +129,7 @@ struct Parser
 
 } // namespace
 
-CommandLineOptions parseCommandLine(int argc, char* argv[])
+std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], CommandLineExit& end)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -141,32 +137,46 @@ CommandLineOptions parseCommandLine(int argc, char* argv[])
 
     Parser command(false);
     QCommandLineParser& parser = command.parser;
-    if (!parser.parse(arguments))
-        usageError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        end = usageError(parser.errorText());
+        return std::nullopt;
+    }
     const bool helpAll = parser.isSet(QStringLiteral("help-all"));
     if (helpAll || parser.isSet(QStringLiteral("help")) ||
         parser.isSet(QStringLiteral("version"))) {
         // Only for the usage line's program name and the version: no display needed.
         QCoreApplication text(argc, argv);
+        // The texts showHelp() and showVersion() print, without their exit().
         if (helpAll)
-            Parser(true).parser.showHelp(0);
-        if (parser.isSet(QStringLiteral("help")))
-            parser.showHelp(0);
-        parser.showVersion();
+            end = {0, Parser(true).parser.helpText(), QString()};
+        else if (parser.isSet(QStringLiteral("help")))
+            end = {0, parser.helpText(), QString()};
+        else
+            end = {0,
+                   QCoreApplication::applicationName() + QLatin1Char(' ') +
+                       QCoreApplication::applicationVersion() + QLatin1Char('\n'),
+                   QString()};
+        return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty())
-        usageError(QStringLiteral("unexpected argument '%1'")
-                       .arg(portNameForDisplay(parser.positionalArguments().constFirst())));
+    if (!parser.positionalArguments().isEmpty()) {
+        end = usageError(QStringLiteral("unexpected argument '%1'")
+                             .arg(portNameForDisplay(parser.positionalArguments().constFirst())));
+        return std::nullopt;
+    }
     const QStringList ports = parser.values(command.port);
-    if (ports.contains(QString()))
-        usageError(QStringLiteral("the port name given to --port is empty"));
+    if (ports.contains(QString())) {
+        end = usageError(QStringLiteral("the port name given to --port is empty"));
+        return std::nullopt;
+    }
 
     const QByteArray keys = parser.value(command.keys).toUtf8();
     const std::optional<KeysOption> keysChoice =
         parseKeysOption(std::string_view(keys.constData(), static_cast<std::size_t>(keys.size())));
-    if (!keysChoice)
-        usageError(QStringLiteral("--keys takes auto, x11 or uinput, not '%1'")
-                       .arg(QString::fromUtf8(keys)));
+    if (!keysChoice) {
+        end = usageError(QStringLiteral("--keys takes auto, x11 or uinput, not '%1'")
+                             .arg(QString::fromUtf8(keys)));
+        return std::nullopt;
+    }
 
     CommandLineOptions options;
     options.keys = *keysChoice;
@@ -180,8 +190,8 @@ CommandLineOptions parseCommandLine(int argc, char* argv[])
         options, parser.value(command.profile), parser.values(command.map),
         parser.isSet(command.output) ? parser.value(command.output) : QString(), error);
     if (!mapped)
-        mappingError(error);
-    return *mapped;
+        end = mappingError(error);
+    return mapped;
 }
 
 std::optional<CommandLineOptions> resolveMapping(CommandLineOptions options, const QString& profile,

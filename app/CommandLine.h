@@ -30,9 +30,18 @@ std::optional<CommandLineOptions> resolveMapping(CommandLineOptions options, con
                                                  const QStringList& maps, const QString& output,
                                                  QString& error);
 
+// What the process prints and its exit status when the command line ends it before it
+// runs.
+struct CommandLineExit
+{
+    int status = 0;
+    QString out; // for standard output
+    QString err; // for standard error
+};
+
 // Reads the program's options, and passes Qt's own, from argv as given, before any
 // application object exists: so --help answers and a wrong option is refused the same
-// with or without a display. --help, --help-all and --version print and end the process
-// with exit code 0; a wrong option or argument prints the reason and a pointer to
-// --help, and ends it with code 2.
-CommandLineOptions parseCommandLine(int argc, char* argv[]);
+// with or without a display. Returns nothing and fills end when the program is not to
+// run: --help, --help-all and --version give their text and status 0; a wrong option or
+// argument gives the reason and a pointer to --help, and status 2.
+std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], CommandLineExit& end);

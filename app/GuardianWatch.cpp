@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/GuardianWatch.h"
 
+#include "app/AppLog.h"
 #include "keys/KeyGuardian.h"
 
-#include <QLoggingCategory>
 #include <QSocketNotifier>
-
-namespace {
-// Named after the program so that the default message pattern prints "kestrafin: ...".
-Q_LOGGING_CATEGORY(lcGuardian, "kestrafin")
-} // namespace
 
 GuardianWatch::GuardianWatch(KeyGuardian* guardian, QObject* parent)
     : QObject(parent), guardian_(guardian)
@@ -36,14 +31,14 @@ void GuardianWatch::guardianEnded()
     notifier_->setEnabled(false);
     const long ended = guardian_->pid();
     if (guardian_->replace()) {
-        qCWarning(lcGuardian).noquote()
+        qCWarning(lcApp).noquote()
             << QStringLiteral("the key guardian (pid %1) ended; a new one (pid %2) now "
                               "releases the keys held down if this program dies")
                    .arg(ended)
                    .arg(guardian_->pid());
         watch();
     } else {
-        qCWarning(lcGuardian).noquote()
+        qCWarning(lcApp).noquote()
             << QStringLiteral("the key guardian (pid %1) ended and no new one could be "
                               "started; a crash would now leave keys held down")
                    .arg(ended);

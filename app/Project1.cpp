@@ -24,8 +24,19 @@
 int main(int argc, char* argv[])
 {
     openClosedStandardStreams();
+    // Every line on the terminal says who speaks, whichever of the program's categories
+    // (serial, keys, app) or Qt's own it comes from; a pattern of the user's wins.
+    if (!qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QStringLiteral("kestrafin: %{message}"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
-    const CommandLineOptions options = parseCommandLine(argc, argv);
+    CommandLineExit commandLineExit;
+    const std::optional<CommandLineOptions> parsed = parseCommandLine(argc, argv, commandLineExit);
+    if (!parsed) {
+        std::fputs(commandLineExit.out.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLineExit.err.toLocal8Bit().constData(), stderr);
+        return commandLineExit.status;
+    }
+    const CommandLineOptions& options = *parsed;
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(why));
         return 1;
@@ -35,11 +46,11 @@ int main(int argc, char* argv[])
     // needs no guardian, as the kernel releases its keys when its descriptor closes, so
     // with that sink the guardian just exits with the program without connecting.
     const QByteArray displayName = options.display.toLocal8Bit();
+    std::string unguarded;
     const std::unique_ptr<KeyGuardian> keyGuardian =
-        KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData());
+        KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData(), unguarded);
     if (!keyGuardian)
-        std::fprintf(stderr, "kestrafin: cannot start the key guardian; a crash may leave "
-                             "keys held down\n");
+        std::fprintf(stderr, "kestrafin: %s\n", unguarded.c_str());
     handleFatalSignals();
     // The window is small: sending its few changed pixels down the X socket costs less
     // than a shared-memory image, which waits for the server before every frame. A

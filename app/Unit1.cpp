@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
 
+#include "app/AppLog.h"
 #include "app/ApplicationTitle.h"
 #include "app/ConnectionControl.h"
 #include "app/ErrorBoundary.h"
 #include "pad/Keyboard.h"
 #include "pad/SampleHandler.h"
+#include "pad/SampleSource.h"
 #include "serial/TComPort.h"
 
 #include <QGuiApplication>
@@ -103,7 +105,43 @@ void TForm1::btConfigClick()
                [this] { showSerialSetup(*porta, this, sysClassTty, serialById); });
 }
 
+namespace {
+
+// The trace of a sample's road starts here: the batch the handler took, and the bytes it
+// applies from it (the first, and the last when it differs, as pad/SampleHandler.h says).
+class TracedSamples final : public SampleSource
+{
+public:
+    explicit TracedSamples(SampleSource& source) : source_(source) {}
+
+    int ReadStr(std::string& Str, int Count) override
+    {
+        const int read = source_.ReadStr(Str, Count);
+        if (Str.empty())
+            return read;
+        if (Str.front() == Str.back())
+            qCDebug(lcApp, "sample: %zu byte(s) read, applying 0x%02x", Str.size(),
+                    static_cast<unsigned char>(Str.front()));
+        else
+            qCDebug(lcApp, "sample: %zu byte(s) read, applying 0x%02x, then 0x%02x", Str.size(),
+                    static_cast<unsigned char>(Str.front()),
+                    static_cast<unsigned char>(Str.back()));
+        return read;
+    }
+
+private:
+    SampleSource& source_;
+};
+
+} // namespace
+
 void TForm1::portaRxChar(QObject* /*Sender*/, int Count)
 {
-    handleReceivedBytes(*porta, Count, *this, keyboard_);
+    // Through the trace only while it is on: off, a sample pays for one flag's test.
+    if (lcApp().isDebugEnabled()) {
+        TracedSamples samples(*porta);
+        handleReceivedBytes(samples, Count, *this, keyboard_);
+    } else {
+        handleReceivedBytes(*porta, Count, *this, keyboard_);
+    }
 }

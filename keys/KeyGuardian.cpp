@@ -4,17 +4,20 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -37,6 +40,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 // does not answer must not hold the program's exit for longer than this; the guardian
 // goes on trying by itself.
 constexpr int kHandOverTimeoutMs = 2000;
+
+// How long a guardian refused by its display looks for the server's sockets to close.
+constexpr int kGoneLooks = 5;
+constexpr useconds_t kGoneLookIntervalUs = 100000;
 
 // For the signal handlers and exit: written before any handler can run, taken by the
 // first hand-over, so that the socket is shut down once and never after its close.
@@ -80,6 +87,43 @@ void sendReleases(xcb_connection_t* connection, const std::uint64_t (&words)[4])
     }
 }
 
+// True when nothing listens any more on a local display's sockets, the abstract one
+// and the file: the server is gone. A remote display, or a name this cannot read, is
+// never taken for gone.
+bool displayGone(const char* displayName)
+{
+    char* host = nullptr;
+    int number = 0;
+    if (!xcb_parse_display(displayName, &host, &number, nullptr))
+        return false;
+    const bool local = host[0] == '\0' || std::strcmp(host, "unix") == 0;
+    std::free(host);
+    if (!local || number < 0)
+        return false;
+    char path[32] = "/tmp/.X11-unix/X";
+    std::size_t length = std::strlen(path);
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0)
+        path[length++] = digits[--count];
+    for (const bool abstract : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0; // a leading NUL names an abstract one
+        std::memcpy(address.sun_path + offset, path, length);
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + length);
+        const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!probe ||
+            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), size) == 0)
+            return false;
+    }
+    return true;
+}
+
 void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
 {
     std::uint64_t words[4];
@@ -95,8 +139,17 @@ void releaseMarked(const KeyGuardian::HeldSet& held, const char* displayName)
     // The program's display: the guardian inherited its environment.
     xcb_connection_t* connection = xcb_connect(displayName, nullptr);
     if (xcb_connection_has_error(connection)) {
-        say("kestrafin: cannot reach the X display to release the keys left down\n");
         xcb_disconnect(connection);
+        // A server that is gone holds no keys: nothing to say then, which is what an
+        // X server's death looks like, as Xlib ends the program with it. One that is
+        // going down may have dropped us with a socket still open for a moment; one
+        // that is alive but refuses us (authorisation) may hold our keys, so it is named.
+        for (int look = 0; look < kGoneLooks; ++look) {
+            if (displayGone(displayName))
+                return;
+            ::usleep(kGoneLookIntervalUs);
+        }
+        say("kestrafin: cannot reach the X display to release the keys left down\n");
         return;
     }
     sendReleases(connection, words);
@@ -215,7 +268,7 @@ void handOver(int socket, pid_t pid, int timeoutMs)
 // from before the fork until the guardian has answered: a signal meant for the program
 // (a Ctrl-C at start-up) waits until there is a guardian to release its keys, and none
 // reaches the child before it has set its own dispositions.
-bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, int& socket,
+bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, UniqueFd& socket,
                    pid_t& pid)
 {
     int ends[2];
@@ -254,51 +307,54 @@ bool spawnGuardian(const KeyGuardian::HeldSet& held, const char* displayName, in
         ::close(ends[0]);
         return false;
     }
-    socket = ends[0];
+    socket.reset(ends[0]);
     pid = child;
     return true;
 }
 
 } // namespace
 
-std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName)
+std::unique_ptr<KeyGuardian> KeyGuardian::start(const char* displayName, std::string& error)
 {
-    void* page =
-        ::mmap(nullptr, sizeof(HeldSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED)
+    const char* const refused = "cannot start the key guardian; a crash may leave keys held down";
+    UniqueMapping page = UniqueMapping::sharedAnonymous(sizeof(HeldSet));
+    if (!page) {
+        error = refused;
         return nullptr;
-    auto* held = new (page) HeldSet{};
-    int socket = -1;
+    }
+    auto* held = new (page.get()) HeldSet{};
+    UniqueFd socket;
     pid_t pid = -1;
     if (!spawnGuardian(*held, displayName, socket, pid)) {
-        ::munmap(page, sizeof(HeldSet));
+        error = refused;
         return nullptr;
     }
     if (g_owner.exchange(::getpid()) == -1)
         std::atexit(handOverAtExit);
-    return std::unique_ptr<KeyGuardian>(new KeyGuardian(held, socket, pid, displayName));
+    return std::unique_ptr<KeyGuardian>(
+        new KeyGuardian(std::move(page), std::move(socket), pid, displayName));
 }
 
-KeyGuardian::KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName)
-    : held_(held), socket_(socket), pid_(pid), displayName_(displayName ? displayName : ""),
+KeyGuardian::KeyGuardian(UniqueMapping page, UniqueFd socket, pid_t pid, const char* displayName)
+    : page_(std::move(page)), held_(static_cast<HeldSet*>(page_.get())), socket_(std::move(socket)),
+      pid_(pid), displayName_(displayName ? displayName : ""),
       hasDisplayName_(displayName != nullptr)
 {
 }
 
 KeyGuardian::~KeyGuardian()
 {
+    // Before the socket closes with the members: a close alone would let the guardian
+    // release too, but nothing would wait for its releases.
     handOverOnce();
-    if (socket_ >= 0)
-        ::close(socket_);
-    ::munmap(held_, sizeof(HeldSet));
 }
 
 bool KeyGuardian::hasEnded() const
 {
-    if (socket_ < 0)
+    if (!socket_)
         return true;
     char byte = 0;
-    return ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    return ::recv(socket_.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 bool KeyGuardian::replace()
@@ -311,11 +367,10 @@ bool KeyGuardian::replace()
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const int old = g_socket.exchange(-1);
     bool replaced = false;
-    if (old >= 0 && socket_ >= 0) {
+    if (old >= 0 && socket_) {
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
-        ::close(socket_);
-        socket_ = -1;
+        socket_.reset();
         pid_ = -1;
         g_pid.store(-1);
         // The page is the same: what the program holds now is marked in it already. The

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/UniqueFd.h"
+#include "base/UniqueMapping.h"
+
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -13,16 +16,18 @@
 // system call), and the guardian sleeps in read() on a socket until the program's end
 // closes it, however it ends. Then it opens its own X connection, sends a key-up for
 // exactly the keycodes still marked, and exits. After a clean end nothing is marked
-// and it exits without connecting.
+// and it exits without connecting. A server that is gone holds no keys either: the
+// guardian complains only of one that still runs but will not take it.
 class KeyGuardian
 {
 public:
     // Forks the guardian and returns once it is armed: from then on no signal to either
     // process leaves a marked key down. Call first thing in main, before any thread
-    // exists: the fork copies only the calling thread. Returns nullptr when the system
-    // refuses (no process or memory left); the program then runs unguarded. displayName
-    // is the X display the keys go to (nullptr: $DISPLAY).
-    static std::unique_ptr<KeyGuardian> start(const char* displayName = nullptr);
+    // exists: the fork copies only the calling thread. Returns nullptr and fills error,
+    // as the sinks' open() do, when the system refuses (no process or memory left); the
+    // program then runs unguarded. displayName is the X display the keys go to
+    // (nullptr: $DISPLAY).
+    static std::unique_ptr<KeyGuardian> start(const char* displayName, std::string& error);
 
     // The guardian releases whatever is still marked and exits; this waits for it. So
     // does exit() called from anywhere.
@@ -39,7 +44,7 @@ public:
 
     // Becomes readable once the guardian has ended (its end of the socket closes); -1
     // while none runs. Nothing else is ever readable there.
-    int socket() const { return socket_; }
+    int socket() const { return socket_.get(); }
     // True once the guardian has ended, by whatever means.
     bool hasEnded() const;
     // After the guardian ended on its own: reaps it and starts another over the same
@@ -56,10 +61,12 @@ public:
     struct HeldSet; // the page shared with the guardian
 
 private:
-    KeyGuardian(HeldSet* held, int socket, pid_t pid, const char* displayName);
+    KeyGuardian(UniqueMapping page, UniqueFd socket, pid_t pid, const char* displayName);
 
+    // The guardian maps the page on its own: the order in which these end is free.
+    UniqueMapping page_;
     HeldSet* held_;
-    int socket_;
+    UniqueFd socket_;
     pid_t pid_;
     std::string displayName_;
     bool hasDisplayName_;

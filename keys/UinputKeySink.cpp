@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "keys/UinputKeySink.h"
 
+#include "keys/KeysLog.h"
 #include "pad/KeyNames.h"
 
 #include <cerrno>
@@ -165,13 +166,19 @@ void UinputKeySink::DeviceDeleter::operator()(libevdev_uinput* device) const
 
 void UinputKeySink::sendKey(std::uint8_t virtualKey, bool down)
 {
-    send(keyCodeFor(virtualKey), down);
+    const unsigned code = keyCodeFor(virtualKey);
+    qCDebug(lcKeys, "key %c %s (evdev code %u)", virtualKey - 'A' + 'a', down ? "down" : "up",
+            code);
+    send(code, down);
 }
 
 void UinputKeySink::sendKeysym(std::uint32_t keysym, bool down)
 {
-    if (const KeyName* key = findKeysym(keysym))
+    if (const KeyName* key = findKeysym(keysym)) {
+        qCDebug(lcKeys, "key %s %s (evdev code %u)", key->name, down ? "down" : "up",
+                unsigned{key->usPosition});
         send(key->usPosition, down);
+    }
 }
 
 void UinputKeySink::send(unsigned code, bool down)

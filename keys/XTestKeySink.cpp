@@ -2,6 +2,7 @@
 #include "keys/XTestKeySink.h"
 
 #include "keys/KeyGuardian.h"
+#include "keys/KeysLog.h"
 #include "pad/KeyNames.h"
 
 #include <QSocketNotifier>
@@ -121,6 +122,8 @@ void XTestKeySink::sendKeysym(std::uint32_t keysym, bool down)
         keysymPressedAt_[keysym] = static_cast<unsigned char>(keycode);
     else if (held != keysymPressedAt_.end())
         keysymPressedAt_.erase(held);
+    qCDebug(lcKeys, "key %s %s (X keycode %u)", findKeysym(keysym)->name, down ? "down" : "up",
+            keycode);
     inject(keycode, down);
 }
 
@@ -139,6 +142,7 @@ void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
     const auto index = static_cast<std::size_t>(letter - 'a');
     const unsigned keycode = pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
     pressedAt_[index] = down ? static_cast<unsigned char>(keycode) : 0;
+    qCDebug(lcKeys, "key %c %s (X keycode %u)", letter, down ? "down" : "up", keycode);
     inject(keycode, down);
 }
 

@@ -168,11 +168,47 @@ private slots:
         for (QByteArray& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        const CommandLineOptions options =
-            parseCommandLine(static_cast<int>(arguments.size()), argv.data());
-        QCOMPARE(portNameToBytes(options.port), port);
-        QCOMPARE(options.platform, platform);
-        QCOMPARE(options.display, display);
+        CommandLineExit end;
+        const std::optional<CommandLineOptions> options =
+            parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end);
+        QVERIFY2(options, qPrintable(end.err));
+        QCOMPARE(portNameToBytes(options->port), port);
+        QCOMPARE(options->platform, platform);
+        QCOMPARE(options->display, display);
+    }
+
+    // A refused command line is handed back to main, which prints it and exits: the
+    // parse itself ends nothing, so this process goes on to check what it returned.
+    void refusalsComeBack_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("unknown option")
+            << QByteArrayList{"--bogus"}
+            << "kestrafin: Unknown option 'bogus'.\nTry 'kestrafin --help'.\n";
+        QTest::newRow("wrong --keys") << QByteArrayList{"--keys", "x12"}
+                                      << "kestrafin: --keys takes auto, x11 or uinput, not "
+                                         "'x12'\nTry 'kestrafin --help'.\n";
+        QTest::newRow("bad map")
+            << QByteArrayList{"--map", "Start=Retrun"}
+            << "kestrafin: --map: unknown key name 'Retrun' in 'Start=Retrun'\n";
+    }
+
+    void refusalsComeBack()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QString, err);
+        arguments.prepend("kestrafin");
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        CommandLineExit end;
+        QVERIFY(!parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end));
+        QCOMPARE(end.status, 2);
+        QCOMPARE(end.out, QString());
+        QCOMPARE(end.err, err);
     }
 };
 

@@ -284,6 +284,33 @@ private slots:
         QCOMPARE(app.errors(), QString());
     }
 
+    // The logging rules turn on the trace of a sample's road, in the program's own words:
+    // the batch and the bytes applied from it, then every key the sink sends.
+    void theTraceOfASample()
+    {
+        qputenv("QT_LOGGING_RULES", "kestrafin.*.debug=true");
+        Pty pty;
+        Program app(pty.path());
+        qunsetenv("QT_LOGGING_RULES");
+        QVERIFY(app.waitForWindow());
+        QVERIFY(app.connectByClick());
+        pty.send("\xFE\xFF\xFD");
+        QCOMPARE(keyText(app.keysWithin(3000, 3)), QStringLiteral("+a -a +b"));
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly());
+
+        QString expected = QStringLiteral("kestrafin: sample: 3 byte\\(s\\) read, applying 0xfe, "
+                                          "then 0xfd\\n");
+        for (const unsigned sample : {0xFEu, 0xFDu}) {
+            for (std::size_t i = 0; i < 8; ++i)
+                expected += QStringLiteral("kestrafin: key %1 %2 \\(X keycode \\d+\\)\\n")
+                                .arg(QLatin1Char("abstudlr"[i]))
+                                .arg(QLatin1String(sample & (1u << i) ? "up" : "down"));
+        }
+        QVERIFY2(QRegularExpression(expected).match(app.errors()).hasMatch(),
+                 qPrintable(app.errors()));
+    }
+
     void signalsEndItLikeClosingTheWindow_data()
     {
         QTest::addColumn<int>("signal");
@@ -456,6 +483,9 @@ private slots:
             app.probe.reset(); // Xlib would end this process too when the server goes
             own.stop();
             QVERIFY(app.process.waitForFinished(5000));
+            // Nothing can be held by a server that is gone: the guardian, whose releases
+            // the program's end waited for, said nothing.
+            QVERIFY2(!app.errors().contains("release the keys"), qPrintable(app.errors()));
         }
 
         if (app.probe) {

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <csignal>
@@ -52,7 +53,8 @@ int hold(const char* how, const char* alarm)
     } else if (std::strcmp(alarm, "ignore") == 0) {
         ::signal(SIGALRM, SIG_IGN);
     }
-    std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start();
+    std::string why;
+    std::unique_ptr<KeyGuardian> guardian = KeyGuardian::start(nullptr, why);
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (!guardian || xcb_connection_has_error(connection))
         return 2;
@@ -72,6 +74,30 @@ int hold(const char* how, const char* alarm)
     guardian.reset();
     xcb_disconnect(connection);
     return 0;
+}
+
+// An Xauthority file of one cookie that any local display takes.
+bool writeCookie(const QString& path, const QByteArray& cookie)
+{
+    const auto counted = [](const QByteArray& bytes) {
+        const auto size = static_cast<unsigned>(bytes.size());
+        QByteArray field;
+        field.append(static_cast<char>(size >> 8)).append(static_cast<char>(size & 0xff));
+        return field + bytes;
+    };
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QByteArray("\xff\xff", 2) + counted({}) + counted({}) +
+                      counted("MIT-MAGIC-COOKIE-1") + counted(cookie)) > 0;
+}
+
+bool keyIsDown(xcb_connection_t* connection, std::uint8_t code)
+{
+    xcb_query_keymap_reply_t* keymap =
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    const bool down = keymap && (keymap->keys[code / 8] & (1u << (code % 8)));
+    std::free(keymap);
+    return down;
 }
 
 } // namespace
@@ -167,6 +193,78 @@ private slots:
                                        [](const X11Probe::Key& key) { return key.letter == 'a'; });
         QVERIFY(last != keys.rend());
         QVERIFY2(!last->down, "the released key went down again");
+    }
+
+    // A guardian that cannot reach its display: a server that is gone holds no keys, so
+    // there is nothing to say (the server's death ends the program too, as Xlib ends
+    // programs whose connection breaks); one that is alive but refuses the guardian
+    // still holds the keys down, and the user must hear of it.
+    void unreachableDisplay_data()
+    {
+        QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("server gone: silence") << true << "";
+        QTest::newRow("server refuses: the word")
+            << false << "kestrafin: cannot reach the X display to release the keys left down\n";
+    }
+
+    void unreachableDisplay()
+    {
+        QFETCH(bool, serverGone);
+        QFETCH(QString, err);
+
+        QTemporaryDir dir;
+        // Two files: the server reads its own again whenever it changes.
+        const QString serverAuth = dir.filePath("server-auth");
+        const QString auth = dir.filePath("Xauthority");
+        const QByteArray cookie(16, 'k');
+        QVERIFY(writeCookie(serverAuth, cookie));
+        QVERIFY(writeCookie(auth, cookie));
+        XvfbServer own;
+        std::string why;
+        QVERIFY2(own.start(why, 640, 480, serverAuth.toStdString()), why.c_str());
+
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(own.display()));
+        env.insert("XAUTHORITY", auth);
+        holder.setProcessEnvironment(env);
+        // The guardian's words outlive the holder: a file keeps them.
+        const QString errors = dir.filePath("stderr");
+        holder.setStandardErrorFile(errors);
+        holder.start(QCoreApplication::applicationFilePath(), {"--hold", "clean"});
+        QVERIFY(holder.waitForReadyRead(10000));
+        const pid_t guardian = static_cast<pid_t>(holder.readLine().trimmed().toInt());
+        QVERIFY(guardian > 0);
+
+        if (serverGone)
+            own.stop();
+        else // read as the guardian connects; the server never knew this cookie
+            QVERIFY(writeCookie(auth, QByteArray(16, 'x')));
+        QCOMPARE(::kill(static_cast<pid_t>(holder.processId()), SIGKILL), 0);
+        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(procfs::exitsCleanly(guardian));
+
+        QFile written(errors);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString said = QString::fromLocal8Bit(written.readAll());
+        if (serverGone) {
+            QCOMPARE(said, QString());
+            return;
+        }
+        // After the reason libxcb gives for the refusal.
+        QVERIFY2(said.endsWith(err), qPrintable(said));
+        // The word was needed: the key is still down on that server.
+        const QByteArray name("MIT-MAGIC-COOKIE-1");
+        xcb_auth_info_t cookieInfo{static_cast<int>(name.size()), const_cast<char*>(name.data()),
+                                   static_cast<int>(cookie.size()),
+                                   const_cast<char*>(cookie.data())};
+        xcb_connection_t* connection =
+            xcb_connect_to_display_with_auth_info(own.display().c_str(), &cookieInfo, nullptr);
+        QVERIFY(!xcb_connection_has_error(connection));
+        QVERIFY(keyIsDown(connection, kHeld));
+        fakeKey(connection, kHeld, false);
+        xcb_disconnect(connection);
     }
 
     // The guardian's own limit on an X server that does not answer is SIGALRM: whatever

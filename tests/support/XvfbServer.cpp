@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -17,7 +18,7 @@ XvfbServer::~XvfbServer()
     stop();
 }
 
-bool XvfbServer::start(std::string& error, int width, int height)
+bool XvfbServer::start(std::string& error, int width, int height, const std::string& authFile)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -26,15 +27,21 @@ bool XvfbServer::start(std::string& error, int width, int height)
     }
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0",    screen.c_str(),
-                          "-nolisten", "tcp",        "-noreset", "-nolock", nullptr};
+    std::vector<const char*> argv = {"Xvfb",     "-displayfd",   fd.c_str(),  "-screen",
+                                     "0",        screen.c_str(), "-nolisten", "tcp",
+                                     "-noreset", "-nolock"};
+    if (!authFile.empty()) {
+        argv.push_back("-auth");
+        argv.push_back(authFile.c_str());
+    }
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int rc =
-        ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {

@@ -14,8 +14,10 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    // Starts the server; on failure returns false and fills error.
-    bool start(std::string& error, int width = 1024, int height = 768);
+    // Starts the server; on failure returns false and fills error. With authFile (an
+    // Xauthority file), only clients that present one of its cookies are let in.
+    bool start(std::string& error, int width = 1024, int height = 768,
+               const std::string& authFile = {});
     const std::string& display() const { return display_; }
     // The server's process, whose CPU shows what serving its clients costs.
     pid_t pid() const { return pid_; }
