@@ -27,7 +27,9 @@ esac
 
 # dpkg-buildpackage works inside the tree it builds (debian/kestrafin, obj-*) and writes
 # the package beside it, so it builds a copy of the tree as it stands, edits not yet
-# committed included, and the package lands in build/package.
+# committed included, and the package lands in build/package. The copy's files all bear
+# the commit's time: dpkg-deb only lowers later times to it, and a file's time would
+# otherwise be when this checkout happened to write it.
 src=$out/kestrafin-$(dpkg-parsechangelog -S Version)
 rm -rf "$out"
 mkdir -p "$src"
@@ -36,9 +38,9 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     while IFS= read -r -d '' file; do
       if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
     done |
-    tar --null --files-from=- -cf -
+    tar --null --files-from=- --mtime="@$SOURCE_DATE_EPOCH" -cf -
 else
-  tar --exclude=./build --exclude=./.git -cf - .
+  tar --exclude=./build --exclude=./.git --mtime="@$SOURCE_DATE_EPOCH" -cf - .
 fi | tar -xf - -C "$src"
 (cd "$src" && dpkg-buildpackage -b --no-sign)
 rm -rf "$src"
