@@ -1,29 +1,51 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the release preset with Debian's hardening flags in build/package and makes a
-# Debian package of it; with --install (as root) also installs the package with apt and
-# runs it.
+# Builds the Debian package from debian/ with dpkg-buildpackage and leaves it as
+# build/package/kestrafin_VERSION_ARCH.deb; with --install (as root) also installs the
+# package with apt and runs it. Needs debhelper (./scripts/setup.sh installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/package
-# The flags Debian's own packages are built with, bindnow and fortify included. They are
-# given on the command line, not through the environment, which CMake reads only when
-# a build tree is first made.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+case "${1:-}" in
+  "" | --install) ;;
+  *) echo "usage: $0 [--install]" >&2; exit 2 ;;
+esac
+if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null; then
+  echo "package.sh: dpkg-buildpackage and debhelper are needed: run ./scripts/setup.sh as root" >&2
+  exit 1
+fi
+out=build/package
 # Every time stamp in the package is the last commit's, so the same tree gives the same
-# bytes (CPack's archives and gzip -n both follow it).
+# bytes. Outside a git checkout the changelog's date stands in.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp)
   export SOURCE_DATE_EPOCH
 fi
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake --preset release -B "$build" -DKESTRAFIN_BUILD_TESTS=OFF -DKESTRAFIN_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
-cmake --build "$build" --parallel "$(nproc)"
-rm -f "$build"/kestrafin_*.deb
-(cd "$build" && cpack -G DEB)
-deb=$(ls "$build"/kestrafin_*.deb)
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)" ;;
+esac
+
+# dpkg-buildpackage works inside the tree it builds (debian/kestrafin, obj-*) and writes
+# the package beside it, so it builds a copy of the tree as it stands, edits not yet
+# committed included, and the package lands in build/package. The copy's files all bear
+# the commit's time: dpkg-deb only lowers later times to it, and a file's time would
+# otherwise be when this checkout happened to write it.
+src=$out/kestrafin-$(dpkg-parsechangelog -S Version)
+rm -rf "$out"
+mkdir -p "$src"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do
+      if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
+    done |
+    tar --null --files-from=- --mtime="@$SOURCE_DATE_EPOCH" -cf -
+else
+  tar --exclude=./build --exclude=./.git --mtime="@$SOURCE_DATE_EPOCH" -cf - .
+fi | tar -xf - -C "$src"
+(cd "$src" && dpkg-buildpackage -b --no-sign)
+rm -rf "$src"
+
+deb=$(ls "$out"/kestrafin_*.deb)
 echo "built $deb"
 dpkg-deb --field "$deb" Depends
 if [ "${1:-}" = --install ]; then
