@@ -169,6 +169,13 @@ void X11Probe::focusRecorder()
     XSync(d, False);
 }
 
+void X11Probe::focus(unsigned long window)
+{
+    Display* d = dpy(display_);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XSync(d, False);
+}
+
 bool X11Probe::recorderHasFocus()
 {
     Window focus = 0;

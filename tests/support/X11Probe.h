@@ -44,6 +44,8 @@ public:
 
     // Maps the recording window and gives it the keyboard focus.
     void focusRecorder();
+    // Gives the keyboard focus to another client's window, as a window manager does.
+    void focus(unsigned long window);
     // Whether the keyboard focus is still on the recording window.
     bool recorderHasFocus();
     // Key events the recorder has received since the last call.
