@@ -2,6 +2,7 @@
 // The real kestrafin binary on a private X server, driven as a user drives it: a
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
+#include "ProgramWindow.h"
 #include "serial/CustomBaudRate.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
@@ -10,7 +11,6 @@
 #include "support/X11Probe.h"
 #include "support/XvfbServer.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,11 +31,9 @@
 
 namespace {
 
+using namespace programWindow;
+
 std::string g_display;
-const int kScreenW = 1024, kScreenH = 768;
-const QPoint kOrigin((kScreenW - 362) / 2, (kScreenH - 176) / 2);
-const QPoint kConect = kOrigin + QPoint(16 + 37, 144 + 12);
-const QPoint kConfig = kOrigin + QPoint(96 + 37, 144 + 12);
 
 struct Spot
 {
@@ -125,20 +123,7 @@ public:
         return false;
     }
 
-    // The caption's ink is as wide as its text: "Conectar" and "Desconectar" differ by
-    // a whole word, so a wrong caption cannot match.
-    QString caption()
-    {
-        const int ink = probe->inkWidth(kOrigin.x() + 16 + 4, kOrigin.y() + 144 + 5, 67, 15);
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setPixelSize(11);
-        const QFontMetrics metrics(font);
-        for (const QString& text : {QStringLiteral("Desconectar"), QStringLiteral("Conectar")}) {
-            if (qAbs(metrics.boundingRect(text).width() - ink) <= 3)
-                return text;
-        }
-        return QStringLiteral("(ink %1 px)").arg(ink);
-    }
+    QString caption() { return programWindow::caption(*probe); }
 
     bool waitForCaption(const QString& text)
     {

@@ -2,6 +2,7 @@
 // The real binary with a user's map on a private X server: the named keys reach a
 // focused window in the map's order, turbo keeps its rate, and no key stays down on
 // any end.
+#include "ProgramWindow.h"
 #include "pad/KeyNames.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
@@ -67,6 +68,20 @@ public:
         return false;
     }
 
+    // --connect opens the port once the window is up, and the opening drops whatever
+    // the line held before: a sample sent earlier would be lost.
+    bool waitForConnection()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            if (programWindow::caption(*probe) == QStringLiteral("Desconectar"))
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
     std::vector<X11Probe::Key> keysWithin(int ms, std::size_t atLeast = 1000000)
     {
         std::vector<X11Probe::Key> keys;
@@ -101,8 +116,7 @@ private slots:
         Program app({"--port", pty.path(), "--connect", "--map",
                      "A=Control_L+c,B=Return,Up=Up,Select=none"});
         QVERIFY(app.waitForWindow());
-        // The port opens once the window is up; a sample before that would be lost.
-        QTest::qWait(300);
+        QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xEE"); // A and Up
         QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Control_L +c +Up"));
@@ -130,7 +144,7 @@ private slots:
         Program app(
             {"--port", pty.path(), "--connect", "--map", QStringLiteral("Start=x@%1").arg(hz)});
         QVERIFY(app.waitForWindow());
-        QTest::qWait(300);
+        QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xF7");
         const int window = 2000;
@@ -164,7 +178,7 @@ private slots:
         Pty pty;
         Program app({"--port", pty.path(), "--connect", "--map", "A=Shift_L+Tab,B=space@20"});
         QVERIFY(app.waitForWindow());
-        QTest::qWait(300);
+        QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xFC");
         QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Shift_L +Tab +space"));
