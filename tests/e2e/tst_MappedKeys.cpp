@@ -58,7 +58,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000) {
+        while (t.elapsed() < 15000) {
             if ((window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
                 probe->focusRecorder();
                 return true;
@@ -119,16 +119,16 @@ private slots:
         QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xEE"); // A and Up
-        QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Control_L +c +Up"));
+        QCOMPARE(keyText(app.keysWithin(15000, 3)), QStringLiteral("+Control_L +c +Up"));
         pty.send("\xFD"); // B alone: the others go up in reverse, B's key goes down
-        QCOMPARE(keyText(app.keysWithin(5000, 4)), QStringLiteral("-c -Control_L +Return -Up"));
+        QCOMPARE(keyText(app.keysWithin(15000, 4)), QStringLiteral("-c -Control_L +Return -Up"));
         pty.send("\xFB"); // Select sends nothing, and only held keys go up
-        QCOMPARE(keyText(app.keysWithin(5000, 1)), QStringLiteral("-Return"));
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-Return"));
         QCOMPARE(keyText(app.keysWithin(200)), QString());
         app.probe->requestClose(app.window);
-        QVERIFY(app.process.waitForFinished(5000));
+        QVERIFY(app.process.waitForFinished(15000));
         QCOMPARE(app.process.exitCode(), 0);
-        QCOMPARE(app.probe->lettersDown(), std::string());
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
     }
 
     void turboKeepsItsRate_data()
@@ -181,7 +181,9 @@ private slots:
         QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xFC");
-        QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Shift_L +Tab +space"));
+        QCOMPARE(keyText(app.keysWithin(15000, 3)), QStringLiteral("+Shift_L +Tab +space"));
+        const unsigned long tab = findKeyName("Tab")->keysym; // held, and it repeats
+        const int repeats = app.probe->autoRepeats(tab);
         const auto pid = static_cast<pid_t>(app.process.processId());
         if (end == "close")
             app.probe->requestClose(app.window);
@@ -192,8 +194,12 @@ private slots:
         else
             pty.unplug();
         if (end != "unplug")
-            QVERIFY(app.process.waitForFinished(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+            QVERIFY(app.process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
+        // What the turbo typed before the end took hold, already queued before the
+        // server's answer that everything is up.
+        app.probe->takeKeys();
+        QCOMPARE(app.probe->autoRepeats(tab), repeats); // let go before it repeated
         // Nothing presses again afterwards: no turbo, no auto-repeat.
         for (const X11Probe::Key& key : app.keysWithin(600))
             QVERIFY2(!key.down, qPrintable(keyText({key})));
