@@ -85,12 +85,14 @@ bool OwnWindowGate::nativeEventFilter(const QByteArray& eventType, void* message
     // Within our window, or only where the pointer is: the focus stays where it was.
     if (focus->detail == XCB_NOTIFY_DETAIL_INFERIOR || focus->detail == XCB_NOTIFY_DETAIL_POINTER)
         return false;
-    if (type == XCB_FOCUS_IN) {
-        setOurs(true);
-    } else if (focus->mode != XCB_NOTIFY_MODE_GRAB) {
-        // A grab is one of our own pop-ups (a list opening) taking the keys for itself.
-        setOurs(false);
-    }
+    // A grab is one of our own pop-ups (a list opening) taking the keys for itself.
+    if (type == XCB_FOCUS_OUT && focus->mode == XCB_NOTIFY_MODE_GRAB)
+        return false;
+    // The event may have waited in the queue while the focus moved on: a click on our
+    // window followed at once by one on the game leaves both to be read after the pad's
+    // next sample, and the stale one would let go of the keys just sent to the game.
+    // The server says where the focus is now; the later event is then no change.
+    setOurs(focusStillOurs());
     return false;
 }
 

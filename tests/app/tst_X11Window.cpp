@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/OwnWindowGate.h"
 #include "app/Unit1.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "keys/XTestKeySink.h"
@@ -8,9 +9,11 @@
 #include "support/X11Probe.h"
 #include "support/XvfbServer.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QtTest>
 #include <cstdio>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -37,6 +40,44 @@ QString letters(const std::vector<X11Probe::Key>& keys)
         s += QStringLiteral("%1%2 ").arg(k.down ? '+' : '-').arg(k.letter);
     return s.trimmed();
 }
+
+struct RecordingSink : KeySink
+{
+    QStringList sent;
+    void sendKey(std::uint8_t virtualKey, bool down) override
+    {
+        sent << QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey));
+    }
+};
+
+// Counts the focus events of one window once the filters installed after it have seen
+// them: Qt asks the most recently installed filter first.
+class FocusEventsSeen : public QAbstractNativeEventFilter
+{
+public:
+    explicit FocusEventsSeen(unsigned long window) : window_(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~FocusEventsSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto type = event->response_type & 0x7f;
+        if ((type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) &&
+            reinterpret_cast<const xcb_focus_in_event_t*>(event)->event == window_)
+            ++(type == XCB_FOCUS_IN ? in : out);
+        return false;
+    }
+
+    int in = 0, out = 0;
+
+private:
+    unsigned long window_;
+};
 
 } // namespace
 
@@ -152,6 +193,46 @@ private slots:
         fake->feed("\xFF");
         QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("-a -b -s -t -u -d -l -r"));
         QCOMPARE(probe.lettersDown(), std::string());
+    }
+
+    // The focus moves while the program is busy: its events are read after the next
+    // sample's keys went out. Only where the focus is by then may close the way to the
+    // sink and let go of those keys.
+    void focusEventsReadLateFollowTheServer_data()
+    {
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("came to our window")
+            << QStringList{"ours"} << "+A -A"; // A let go, B held back
+        QTest::newRow("came and went on to the game") << QStringList{"ours", "recorder"} << "+A +B";
+    }
+
+    void focusEventsReadLateFollowTheServer()
+    {
+        QFETCH(QStringList, moves);
+        QFETCH(QString, sent);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        X11Probe probe(g_display);
+        probe.focusRecorder();
+        const auto id = static_cast<unsigned long>(window.winId());
+        FocusEventsSeen seen(id); // before the gate, so that it counts after the gate
+        RecordingSink sink;
+        OwnWindowGate gate(&sink);
+        for (const QString& move : moves) {
+            if (move == "ours")
+                probe.focus(id);
+            else
+                probe.focusRecorder();
+        }
+        gate.sendKey('A', true); // the focus events still wait in Qt's queue
+        if (moves.last() == "ours")
+            QTRY_VERIFY_WITH_TIMEOUT(seen.in > 0, 15000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(seen.out > 0, 15000);
+        gate.sendKey('B', true);
+        QCOMPARE(sink.sent.join(' '), sent);
     }
 
     void theLayoutDecidesTheKeyAndUsPositionsFillGaps()

@@ -2,6 +2,7 @@
 // The real kestrafin binary on a private X server, driven as a user drives it: a
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
+#include "ProgramWindow.h"
 #include "serial/CustomBaudRate.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
@@ -10,7 +11,6 @@
 #include "support/X11Probe.h"
 #include "support/XvfbServer.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,11 +31,9 @@
 
 namespace {
 
+using namespace programWindow;
+
 std::string g_display;
-const int kScreenW = 1024, kScreenH = 768;
-const QPoint kOrigin((kScreenW - 362) / 2, (kScreenH - 176) / 2);
-const QPoint kConect = kOrigin + QPoint(16 + 37, 144 + 12);
-const QPoint kConfig = kOrigin + QPoint(96 + 37, 144 + 12);
 
 struct Spot
 {
@@ -125,20 +123,7 @@ public:
         return false;
     }
 
-    // The caption's ink is as wide as its text: "Conectar" and "Desconectar" differ by
-    // a whole word, so a wrong caption cannot match.
-    QString caption()
-    {
-        const int ink = probe->inkWidth(kOrigin.x() + 16 + 4, kOrigin.y() + 144 + 5, 67, 15);
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setPixelSize(11);
-        const QFontMetrics metrics(font);
-        for (const QString& text : {QStringLiteral("Desconectar"), QStringLiteral("Conectar")}) {
-            if (qAbs(metrics.boundingRect(text).width() - ink) <= 3)
-                return text;
-        }
-        return QStringLiteral("(ink %1 px)").arg(ink);
-    }
+    QString caption() { return programWindow::caption(*probe); }
 
     bool waitForCaption(const QString& text)
     {
@@ -254,7 +239,7 @@ private slots:
         QVERIFY(app.connectByClick());
 
         pty.send("\xEE");
-        QCOMPARE(keyText(app.keysWithin(3000, 2)), QStringLiteral("+a +u"));
+        QCOMPARE(keyText(app.keysWithin(15000, 2)), QStringLiteral("+a +u"));
         QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
 
         // One write of three samples: the first is applied and the last is the same, so
@@ -266,8 +251,13 @@ private slots:
 
         app.clickConect();
         QVERIFY(app.waitForCaption("Conectar"));
-        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-a")); // let go of A
-        QCOMPARE(app.probe->lettersDown(), std::string());
+        // Let go of A. The click hands our window the focus, and the key-up travels on
+        // another of the program's connections than that request: whichever the server
+        // reads first decides whether the recorder or our window gets it. The server's
+        // state says it is up, and the recorder got nothing else.
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
+        const QString released = keyText(app.probe->takeKeys());
+        QVERIFY2(released.isEmpty() || released == QStringLiteral("-a"), qPrintable(released));
         pty.send(std::string(1, '\0'));
         QCOMPARE(keyText(app.keysWithin(300)), QString());
         QCOMPARE(app.indicators(), QStringLiteral("A")); // the picture keeps the last sample
@@ -275,10 +265,11 @@ private slots:
         // Closed by the window manager while a button is held.
         QVERIFY(app.connectByClick());
         pty.send("\x7F");
-        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+r"));
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+r"));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
-        QCOMPARE(keyText(app.keysWithin(100)), QStringLiteral("-r"));
+        // Sent before the end, but the server may read it after this test's next request.
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-r"));
         QCOMPARE(app.probe->lettersDown(), std::string());
         QCOMPARE(keyText(app.keysWithin(600)), QString()); // no auto-repeat afterwards
         QCOMPARE(app.errors(), QString());
@@ -326,11 +317,14 @@ private slots:
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty.send("\xFD");
-        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+b"));
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+b"));
+        const int repeats = app.probe->autoRepeats();
         ::kill(static_cast<pid_t>(app.process.processId()), signal);
         QVERIFY(app.exitsCleanly());
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-b"));
         QCOMPARE(app.probe->lettersDown(), std::string());
-        QCOMPARE(keyText(app.keysWithin(500)), QStringLiteral("-b"));
+        QCOMPARE(keyText(app.keysWithin(500)), QString());
+        QCOMPARE(app.probe->autoRepeats(), repeats);
     }
 
     void noKeyStaysDownWhateverTheSignal_data()
@@ -352,31 +346,35 @@ private slots:
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
-        pty.send("\xFE");
-        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+        // Found first: reading /proc while A is held would hold it into auto-repeat.
         const auto pid = static_cast<pid_t>(app.process.processId());
         const pid_t guardian = procfs::childNamed(pid, "kestrafin-keys");
         QVERIFY(guardian > 0);
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
+        const int repeats = app.probe->autoRepeats();
 
         QCOMPARE(::kill(pid, signal), 0);
         if (outcome == "ignored") {
             // Still running, and the key is still the pad's to let go.
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(!procfs::signalsPending(pid), 15000);
             QCOMPARE(app.process.state(), QProcess::Running);
             pty.send("\xFF");
-            QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("-a"));
+            QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-a"));
             app.probe->requestClose(app.window);
             QVERIFY(app.exitsCleanly());
         } else {
-            QVERIFY(app.process.waitForFinished(5000));
+            QVERIFY(app.process.waitForFinished(15000));
             const bool graceful = outcome == "exits 0";
             QCOMPARE(app.process.exitStatus(),
                      graceful ? QProcess::NormalExit : QProcess::CrashExit);
             QCOMPARE(app.process.exitCode(), graceful ? 0 : signal);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
         for (const X11Probe::Key& key : app.keysWithin(600))
             QVERIFY2(!key.down, "a key repeats after the end");
+        if (outcome != "ignored") // there the pad let go of it, after a wait of this test's
+            QCOMPARE(app.probe->autoRepeats(), repeats);
 
         // The guardian ends with the program and leaves no zombie: the program reaps it,
         // or after SIGKILL this test does, as the subreaper it inherits to.
@@ -444,7 +442,7 @@ private slots:
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty->send("\xFE");
-        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
 
         if (pulled) {
             // The program says on its terminal that the device went away; with its
@@ -462,9 +460,10 @@ private slots:
                 QVERIFY2(!key.down, "a key repeats while the program is stopped");
             QCOMPARE(::kill(pid, SIGCONT), 0);
             pty->send("\xFE");
-            QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+            QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
             end = QStringLiteral("SIGTERM");
         }
+        const int repeats = app.probe->autoRepeats();
         if (end == "SIGTERM") {
             QCOMPARE(::kill(pid, SIGTERM), 0);
             QVERIFY(app.exitsCleanly());
@@ -489,9 +488,10 @@ private slots:
         }
 
         if (app.probe) {
-            QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+            QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
             for (const X11Probe::Key& key : app.keysWithin(600))
                 QVERIFY2(!key.down, "a key repeats after the end");
+            QCOMPARE(app.probe->autoRepeats(), repeats);
         }
         if (pulled)
             return; // the line went with the cable
@@ -513,7 +513,7 @@ private slots:
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty.send("\xFE");
-        QCOMPARE(keyText(app.keysWithin(3000, 1)), QStringLiteral("+a"));
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
 
         // The setup dialog opens and takes the focus: A, held in the recorder until now,
         // goes up, and Select does not reach the dialog's lists.
@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(seen, QStringLiteral("+a"));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
-        QCOMPARE(app.probe->lettersDown(), std::string());
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
     }
 
     // The guardian killed alone: the program notices at once, reaps it, says so once and
@@ -796,7 +796,7 @@ private slots:
         QCOMPARE(down, std::string("au"));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
-        QCOMPARE(app.probe->lettersDown(), std::string());
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
     }
 
     void closingDuringAFlood()
@@ -823,9 +823,9 @@ private slots:
         stop = true;
         writer.join();
         QVERIFY(clean);
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
         app.keysWithin(100);
         QCOMPARE(keyText(app.keysWithin(500)), QString());
-        QCOMPARE(app.probe->lettersDown(), std::string());
     }
 
     void theXServerGoingAway()

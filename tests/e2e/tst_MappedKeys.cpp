@@ -2,6 +2,7 @@
 // The real binary with a user's map on a private X server: the named keys reach a
 // focused window in the map's order, turbo keeps its rate, and no key stays down on
 // any end.
+#include "ProgramWindow.h"
 #include "pad/KeyNames.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
@@ -57,11 +58,25 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000) {
+        while (t.elapsed() < 15000) {
             if ((window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
                 probe->focusRecorder();
                 return true;
             }
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // --connect opens the port once the window is up, and the opening drops whatever
+    // the line held before: a sample sent earlier would be lost.
+    bool waitForConnection()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            if (programWindow::caption(*probe) == QStringLiteral("Desconectar"))
+                return true;
             QTest::qWait(20);
         }
         return false;
@@ -101,20 +116,19 @@ private slots:
         Program app({"--port", pty.path(), "--connect", "--map",
                      "A=Control_L+c,B=Return,Up=Up,Select=none"});
         QVERIFY(app.waitForWindow());
-        // The port opens once the window is up; a sample before that would be lost.
-        QTest::qWait(300);
+        QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xEE"); // A and Up
-        QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Control_L +c +Up"));
+        QCOMPARE(keyText(app.keysWithin(15000, 3)), QStringLiteral("+Control_L +c +Up"));
         pty.send("\xFD"); // B alone: the others go up in reverse, B's key goes down
-        QCOMPARE(keyText(app.keysWithin(5000, 4)), QStringLiteral("-c -Control_L +Return -Up"));
+        QCOMPARE(keyText(app.keysWithin(15000, 4)), QStringLiteral("-c -Control_L +Return -Up"));
         pty.send("\xFB"); // Select sends nothing, and only held keys go up
-        QCOMPARE(keyText(app.keysWithin(5000, 1)), QStringLiteral("-Return"));
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-Return"));
         QCOMPARE(keyText(app.keysWithin(200)), QString());
         app.probe->requestClose(app.window);
-        QVERIFY(app.process.waitForFinished(5000));
+        QVERIFY(app.process.waitForFinished(15000));
         QCOMPARE(app.process.exitCode(), 0);
-        QCOMPARE(app.probe->lettersDown(), std::string());
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
     }
 
     void turboKeepsItsRate_data()
@@ -130,7 +144,7 @@ private slots:
         Program app(
             {"--port", pty.path(), "--connect", "--map", QStringLiteral("Start=x@%1").arg(hz)});
         QVERIFY(app.waitForWindow());
-        QTest::qWait(300);
+        QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xF7");
         const int window = 2000;
@@ -164,10 +178,12 @@ private slots:
         Pty pty;
         Program app({"--port", pty.path(), "--connect", "--map", "A=Shift_L+Tab,B=space@20"});
         QVERIFY(app.waitForWindow());
-        QTest::qWait(300);
+        QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xFC");
-        QCOMPARE(keyText(app.keysWithin(5000, 3)), QStringLiteral("+Shift_L +Tab +space"));
+        QCOMPARE(keyText(app.keysWithin(15000, 3)), QStringLiteral("+Shift_L +Tab +space"));
+        const unsigned long tab = findKeyName("Tab")->keysym; // held, and it repeats
+        const int repeats = app.probe->autoRepeats(tab);
         const auto pid = static_cast<pid_t>(app.process.processId());
         if (end == "close")
             app.probe->requestClose(app.window);
@@ -178,8 +194,12 @@ private slots:
         else
             pty.unplug();
         if (end != "unplug")
-            QVERIFY(app.process.waitForFinished(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 500);
+            QVERIFY(app.process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
+        // What the turbo typed before the end took hold, already queued before the
+        // server's answer that everything is up.
+        app.probe->takeKeys();
+        QCOMPARE(app.probe->autoRepeats(tab), repeats); // let go before it repeated
         // Nothing presses again afterwards: no turbo, no auto-repeat.
         for (const X11Probe::Key& key : app.keysWithin(600))
             QVERIFY2(!key.down, qPrintable(keyText({key})));

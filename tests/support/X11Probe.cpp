@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -169,6 +170,13 @@ void X11Probe::focusRecorder()
     XSync(d, False);
 }
 
+void X11Probe::focus(unsigned long window)
+{
+    Display* d = dpy(display_);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XSync(d, False);
+}
+
 bool X11Probe::recorderHasFocus()
 {
     Window focus = 0;
@@ -197,6 +205,7 @@ std::vector<X11Probe::Key> X11Probe::takeKeys()
             if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
                 next.xkey.time == event.xkey.time) {
                 XNextEvent(d, &next);
+                autoRepeated_.push_back(XLookupKeysym(&event.xkey, 0));
                 continue;
             }
         }
@@ -206,6 +215,13 @@ std::vector<X11Probe::Key> X11Probe::takeKeys()
         keys.push_back({letter, event.type == KeyPress, sym});
     }
     return keys;
+}
+
+int X11Probe::autoRepeats(unsigned long keysym) const
+{
+    if (keysym == 0)
+        return static_cast<int>(autoRepeated_.size());
+    return static_cast<int>(std::count(autoRepeated_.begin(), autoRepeated_.end(), keysym));
 }
 
 std::string X11Probe::lettersDown()

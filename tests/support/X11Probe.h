@@ -44,10 +44,16 @@ public:
 
     // Maps the recording window and gives it the keyboard focus.
     void focusRecorder();
+    // Gives the keyboard focus to another client's window, as a window manager does.
+    void focus(unsigned long window);
     // Whether the keyboard focus is still on the recording window.
     bool recorderHasFocus();
     // Key events the recorder has received since the last call.
     std::vector<Key> takeKeys();
+    // The server's own repeats of a held key that takeKeys has passed over, of the key
+    // with that first-level keysym or of any (0): each one typed a letter the program
+    // never sent, so a key it let go of too late shows here.
+    int autoRepeats(unsigned long keysym = 0) const;
     // Letters whose keys the server reports down.
     std::string lettersDown();
 
@@ -70,4 +76,5 @@ public:
 private:
     void* display_ = nullptr;
     unsigned long recorder_ = 0;
+    std::vector<unsigned long> autoRepeated_; // keysyms
 };
