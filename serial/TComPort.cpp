@@ -6,11 +6,11 @@
 #include "serial/PermissionHint.h"
 #include "serial/PortName.h"
 #include "serial/SerialLog.h"
+#include "serial/linux/PathStatus.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 
 namespace {
 
@@ -24,8 +24,7 @@ QString systemError(const char* what, int error)
 // readable, with nothing or an error to read.
 bool hungUp(int fd)
 {
-    pollfd line{fd, POLLIN | POLLRDHUP, 0};
-    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
+    return pollHangUp(fd) == 1;
 }
 
 } // namespace
@@ -144,16 +143,16 @@ void TComPort::EndUpdate()
 void TComPort::applySettings(const LineSettings& wanted, bool opening)
 {
     if (const int error = device_->setQueueSizes(kInputQueueSize, kOutputQueueSize))
-        throw EComPort("SetupComm function failed", error);
+        throw EComPort("SetupComm function failed", -error);
     // A driver may take part of a change before refusing the rest; the line goes
     // back to the state it had, speeds included, rather than run a mix.
     if (const int error = device_->saveLine())
-        throw EComPort("SetCommState function failed", error);
+        throw EComPort("SetCommState function failed", -error);
     try {
         if (const int error = device_->applyLineSettings(wanted))
-            throw EComPort("SetCommState function failed", error);
+            throw EComPort("SetCommState function failed", -error);
         if (const int error = device_->applyTimeouts())
-            throw EComPort("SetCommTimeouts failed", error);
+            throw EComPort("SetCommTimeouts failed", -error);
     } catch (...) {
         // Failing too, it leaves a device that went away; the first error tells more.
         device_->restoreLine();
@@ -171,7 +170,8 @@ void TComPort::applySettings(const LineSettings& wanted, bool opening)
 void TComPort::open()
 {
     const QString path = devicePath(port_);
-    if (const int error = device_->open(portNameToBytes(path).toStdString())) {
+    if (const int result = device_->open(portNameToBytes(path).toStdString())) {
+        const int error = -result;
         // Finding what holds a port reads all of /proc: not on every retry of a wait.
         const QString hint = released_ ? QString() : openFailureHint(path, error);
         // The terminal's line always names the device: the box's text cannot. While
@@ -223,9 +223,9 @@ void TComPort::close()
         deliver(static_cast<int>(received_.size()), ignored);
     }
     received_.clear();
-    if (const int error = device_->purge()) {
-        if (!lost_ && !deviceVanished(error))
-            throw EComPort("PurgeComm function failed", error);
+    if (const int result = device_->purge()) {
+        if (!lost_ && !deviceVanished(-result))
+            throw EComPort("PurgeComm function failed", -result);
     }
     stopWatching();
     device_->close();

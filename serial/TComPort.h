@@ -5,6 +5,7 @@
 #include "serial/LineSettings.h"
 #include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
+#include "serial/linux/PosixSerialDevice.h"
 
 #include <QObject>
 #include <QString>

@@ -3,9 +3,9 @@
 #include "fixtures/pad/RecordingKeyboard.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
-#include "serial/CustomBaudRate.h"
 #include "serial/ReplugWatch.h"
 #include "serial/TComPort.h"
+#include "serial/linux/KernelTermios.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 

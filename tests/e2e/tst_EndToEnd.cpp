@@ -2,7 +2,7 @@
 // The real kestrafin binary on a private X server, driven as a user drives it: a
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
-#include "serial/CustomBaudRate.h"
+#include "serial/linux/KernelTermios.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"

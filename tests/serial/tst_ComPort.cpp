@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
-#include "serial/CustomBaudRate.h"
 #include "serial/DeviceHints.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
-#include "serial/TermiosSettings.h"
+#include "serial/linux/DeviceHolder.h"
+#include "serial/linux/KernelTermios.h"
+#include "serial/linux/TermiosSettings.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 
@@ -23,6 +24,13 @@ Q_DECLARE_METATYPE(LineSettings)
 Q_DECLARE_METATYPE(TBaudRate)
 
 namespace {
+
+DeviceHolder holderOf(const QString& path)
+{
+    DeviceHolder holder;
+    findDeviceHolder(QFile::encodeName(path), holder);
+    return holder;
+}
 
 const QString heldByAnotherProgram =
     QStringLiteral(" is in use by another program (a serial monitor, ModemManager, another copy of "
@@ -349,8 +357,8 @@ private slots:
         holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         QVERIFY(holder.waitForStarted());
         // Until exec the child is still a copy of this test, under this test's name.
-        QTRY_COMPARE(findDeviceHolder(pty.path()).program, QStringLiteral("sleep"));
-        QCOMPARE(findDeviceHolder(pty.path()).pid, static_cast<pid_t>(holder.processId()));
+        QTRY_COMPARE(holderOf(pty.path()).program, QStringLiteral("sleep"));
+        QCOMPARE(holderOf(pty.path()).pid, static_cast<pid_t>(holder.processId()));
         QCOMPARE(heldDeviceHint(pty.path()),
                  QStringLiteral("%1 is in use by sleep (pid %2); close that program and connect "
                                 "again")

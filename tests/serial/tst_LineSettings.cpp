@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
-#include "serial/CustomBaudRate.h"
 #include "serial/DeviceHints.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
-#include "serial/TermiosSettings.h"
+#include "serial/linux/KernelTermios.h"
+#include "serial/linux/TermiosSettings.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 
