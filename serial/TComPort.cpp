@@ -3,22 +3,13 @@
 
 #include "serial/DeviceErrors.h"
 #include "serial/EComPort.h"
-#include "serial/PermissionHint.h"
 #include "serial/PortName.h"
-#include "serial/SerialLog.h"
 #include "serial/linux/PathStatus.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
-#include <cstring>
 
 namespace {
-
-QString systemError(const char* what, int error)
-{
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(std::strerror(error)));
-}
 
 // Asked only when a wake-up brought no bytes: a hung-up line keeps the descriptor
 // readable, with nothing or an error to read.
@@ -172,18 +163,11 @@ void TComPort::open()
     const QString path = devicePath(port_);
     if (const int result = device_->open(portNameToBytes(path).toStdString())) {
         const int error = -result;
-        // Finding what holds a port reads all of /proc: not on every retry of a wait.
-        const QString hint = released_ ? QString() : openFailureHint(path, error);
-        // The terminal's line always names the device: the box's text cannot. While
-        // the port waits for its device to come back, refusals are expected (udev is
-        // still setting the node up) and the wait speaks for itself.
-        if (!released_) {
-            qCWarning(lcSerial).noquote()
-                << (hint.isEmpty() ? QStringLiteral("%1: %2").arg(portNameForDisplay(path),
-                                                                  systemError("cannot open", error))
-                                   : hint);
-        }
-        throw EComPort("Unable to open com port", error, hint.toStdString());
+        // While the port waits for its device to come back, refusals are expected (udev
+        // is still setting the node up) and the wait speaks for itself.
+        if (!released_)
+            emit openRefused(path, error);
+        throw EComPort("Unable to open com port", error, path);
     }
     try {
         applySettings(settings_, true);
@@ -271,17 +255,17 @@ void TComPort::onLineEvent()
     if (arrived > 0) {
         std::string failure;
         if (!deliver(static_cast<int>(received_.size()), failure))
-            loseLine(QString::fromStdString(failure), false);
+            loseLine(QString::fromStdString(failure), 0, false);
         return;
     }
     if (!notifier_)
         return;
     // Nothing to read from a readable line: it hung up, or it failed.
     if (hungUp(device_->waitHandle()))
-        return loseLine(QStringLiteral("the device went away (hang-up)"), true);
+        return loseLine({}, 0, true);
     if (arrived < 0) {
         const int error = static_cast<int>(-arrived);
-        loseLine(systemError("the device stopped answering", error), deviceVanished(error));
+        loseLine({}, error, deviceVanished(error));
     }
 }
 
@@ -301,20 +285,13 @@ bool TComPort::deliver(int count, std::string& error)
     return false;
 }
 
-void TComPort::loseLine(const QString& reason, bool vanished)
+void TComPort::loseLine(const QString& handlerError, int error, bool vanished)
 {
     // Watching stops at once: a device that went away would otherwise wake us for ever.
     stopWatching();
     lost_ = true;
-    const QString shown = portNameForDisplay(openPath_);
-    if (vanished && waitForReturn()) {
-        qCWarning(lcSerial).noquote()
-            << QStringLiteral("%1: %2; waiting for it to come back").arg(shown, reason);
-    } else {
-        qCWarning(lcSerial).noquote()
-            << QStringLiteral("%1: %2; no more pad input until you reconnect").arg(shown, reason);
-    }
-    emit lineLost(openPath_, reason);
+    const bool waiting = vanished && waitForReturn();
+    emit lineLost(openPath_, handlerError, error, waiting);
     emit samplingStopped();
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
-#include "serial/DeviceHints.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
@@ -10,7 +9,6 @@
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "serial/DeviceHints.h"
+#include "setup/DeviceHints.h"
 
 #include "serial/PortName.h"
 #include "serial/linux/DeviceHolder.h"

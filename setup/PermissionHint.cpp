@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "serial/PermissionHint.h"
+#include "setup/PermissionHint.h"
 
-#include "serial/DeviceHints.h"
 #include "serial/PortName.h"
+#include "setup/DeviceHints.h"
 
 #include <cerrno>
 #include <cstring>
