@@ -24,6 +24,9 @@
 int main(int argc, char* argv[])
 {
     openClosedStandardStreams();
+    // The program's own lines come under categories (kestrafin.serial) and read on the
+    // terminal as they always have, "kestrafin: ..."; Qt's uncategorised ones stay bare.
+    qSetMessagePattern(QStringLiteral("%{if-category}kestrafin: %{endif}%{message}"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAFIN_VERSION));
     const CommandLineOptions options = parseCommandLine(argc, argv);
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
