@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 
@@ -21,6 +22,32 @@ int resolvePath(const QByteArray& path, QByteArray& resolved)
         return -errno;
     resolved = QByteArray(found);
     std::free(found);
+    return 0;
+}
+
+int pathType(const QByteArray& path, mode_t& type)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) != 0)
+        return -errno;
+    type = info.st_mode & S_IFMT;
+    return 0;
+}
+
+int pathGroupName(const QByteArray& path, QByteArray& name)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) != 0)
+        return -errno;
+    errno = 0;
+    const struct group* owner = ::getgrgid(info.st_gid);
+    if (!owner)
+        return errno != 0 ? -errno : -ENOENT;
+    name = QByteArray(owner->gr_name);
     return 0;
 }
 
