@@ -280,8 +280,10 @@ bool TComPort::deliver(int count, std::string& error)
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
-        error = "unknown error in the receive handler";
     }
+    // Never empty: a lost line without a handler's error is one that hung up.
+    if (error.empty())
+        error = "unknown error in the receive handler";
     return false;
 }
 
