@@ -2,6 +2,7 @@
 #pragma once
 
 #include "serial/EComPort.h"
+#include "setup/PortMessages.h"
 
 #include <QString>
 #include <exception>
@@ -20,7 +21,7 @@ template <typename Handler> void runGuarded(const QString& title, Handler&& hand
     try {
         std::forward<Handler>(handler)();
     } catch (const EComPort& error) {
-        showError(title, QString::fromUtf8(error.what()), QString::fromStdString(error.hint()));
+        showError(title, QString::fromUtf8(error.what()), hintFor(error));
     } catch (const std::exception& error) {
         showError(title, QString::fromUtf8(error.what()));
     } catch (...) {

@@ -2,7 +2,7 @@
 #include "app/ShutdownSignals.h"
 
 #include "keys/KeyGuardian.h"
-#include "serial/FoundLines.h"
+#include "serial/linux/FoundLines.h"
 
 #include <QSocketNotifier>
 #include <cerrno>

@@ -9,6 +9,7 @@
 #include "pad/SampleHandler.h"
 #include "pad/SampleSource.h"
 #include "serial/TComPort.h"
+#include "setup/PortMessages.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -27,6 +28,7 @@ TForm1::TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device, QWidget
     btConect->setFont(buttonFont);
     btConfig->setFont(buttonFont);
     porta = new TComPort(this, device ? std::move(device) : makePosixSerialDevice());
+    new PortMessages(*porta);
     porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
     connect(porta, &TComPort::samplingStopped, this, &TForm1::releaseKeys);
     // Screen readers say the button's name; the picture alone shows it only by place.

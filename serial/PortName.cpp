@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "serial/PortName.h"
 
+#include "serial/linux/PathStatus.h"
+
 #include <QRegularExpression>
-#include <sys/stat.h>
 
 namespace {
 
@@ -51,10 +52,7 @@ qsizetype utf8SequenceLength(const unsigned char* s, qsizetype available)
 // A link counts even when what it names is gone for the moment.
 bool present(const QString& path)
 {
-    struct stat info
-    {
-    };
-    return ::lstat(portNameToBytes(path).constData(), &info) == 0;
+    return pathPresent(portNameToBytes(path)) == 0;
 }
 
 } // namespace

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "serial/ReplugWatch.h"
 
+#include "serial/linux/Inotify.h"
+#include "serial/linux/PathStatus.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,10 +41,10 @@ ReplugWatch::~ReplugWatch() = default;
 int ReplugWatch::watch(const QString& path)
 {
     stop();
-    UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!inotify)
-        return errno;
-    inotify_ = std::move(inotify);
+    const int inotify = openInotify();
+    if (inotify < 0)
+        return inotify;
+    inotify_.reset(inotify);
     path_ = QFileInfo(path).absoluteFilePath();
     if (const int error = rearm()) {
         stop();
@@ -79,9 +79,8 @@ int ReplugWatch::rearm()
         wanted[targetFolder] |= kAppears | kFolderGone;
     }
     QString node;
-    if (char* resolved = ::realpath(QFile::encodeName(path_).constData(), nullptr)) {
+    if (QByteArray resolved; resolvePath(QFile::encodeName(path_), resolved) == 0) {
         node = QFile::decodeName(resolved);
-        std::free(resolved);
         wanted[node] |= kNodeChanges;
     }
 
@@ -89,12 +88,11 @@ int ReplugWatch::rearm()
     int nodeWatch = -1;
     int folderError = 0;
     for (const auto& [what, mask] : wanted) {
-        const int wd =
-            ::inotify_add_watch(inotify_.get(), QFile::encodeName(what).constData(), mask);
+        const int wd = addInotifyWatch(inotify_.get(), QFile::encodeName(what), mask);
         if (wd < 0) {
             // A node or link target gone meanwhile is already reported by its folder.
             if (what == ancestor)
-                folderError = errno;
+                folderError = wd;
             continue;
         }
         now[wd] = what;
@@ -103,12 +101,12 @@ int ReplugWatch::rearm()
     }
     for (const auto& [wd, what] : watches_) {
         if (!now.count(wd))
-            ::inotify_rm_watch(inotify_.get(), wd);
+            removeInotifyWatch(inotify_.get(), wd);
     }
     watches_ = std::move(now);
     nodeWatch_ = nodeWatch;
     // The folder went away between looking and watching: its parent is the one to watch.
-    if (folderError == ENOENT)
+    if (folderError == -ENOENT)
         return rearm();
     return folderError;
 }
@@ -118,15 +116,12 @@ ReplugWatch::Drained ReplugWatch::drain()
     Drained drained;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
+        const long n = readInotify(inotify_.get(), buffer, sizeof buffer);
+        if (n <= 0)
             break;
-        }
-        for (ssize_t at = 0; at < n;) {
+        for (long at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            at += static_cast<long>(sizeof(inotify_event) + event->len);
             // Our own removal of a watch that is no longer wanted says nothing new.
             if (event->mask & IN_IGNORED)
                 continue;

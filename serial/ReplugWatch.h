@@ -24,7 +24,7 @@ public:
     explicit ReplugWatch(QObject* parent = nullptr);
     ~ReplugWatch() override;
 
-    // Returns 0 or an errno value.
+    // Returns 0 or -errno.
     int watch(const QString& path);
     void stop();
     bool active() const { return inotify_.valid(); }
@@ -41,7 +41,7 @@ signals:
 private:
     void onReadable();
     // Watches what exists now of the path's folder chain and its node; returns 0 or
-    // the errno that kept the folder (or its ancestor) from being watched.
+    // -errno for what kept the folder (or its ancestor) from being watched.
     int rearm();
     struct Drained
     {

@@ -4,13 +4,12 @@
 #include "serial/LineSettings.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
 // The operating-system side of a serial port, one call for each thing done in
-// opening, using and closing it. Every call returns 0 or an errno value, so the
-// serial component decides what is an error; tests swap in a fake to reach refusals
-// a tty cannot produce on demand.
+// opening, using and closing it. Every call returns 0 (read: the count) or -errno, as
+// the kernel does, so the engine decides what is an error; tests swap in a fake to
+// reach refusals a tty cannot produce on demand.
 class SerialDevice
 {
 public:
@@ -41,7 +40,7 @@ public:
     virtual int discardInput() = 0;
     // Abandons everything queued in both directions.
     virtual int purge() = 0;
-    // Returns the number of bytes read (0 when none are queued) or -errno.
+    // 0 when none are queued.
     virtual long read(char* buffer, std::size_t size) = 0;
     // A descriptor that polls readable while bytes are queued and reports hang-up when
     // the device goes away.
@@ -50,5 +49,3 @@ public:
     // device that went away is closed all the same.
     virtual int close() = 0;
 };
-
-std::unique_ptr<SerialDevice> makePosixSerialDevice();

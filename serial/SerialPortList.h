@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "serial/linux/SysfsPorts.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,25 +10,7 @@
 // same whichever ttyUSB or ttyACM number the device gets this time.
 inline const QString kSerialByIdFolder = QStringLiteral("/dev/serial/by-id");
 
-struct SerialPort
-{
-    QString path;       // what the port opens
-    QString kernelName; // the kernel's name for it when path is a stable name, else empty
-
-    // What the port list shows: the kernel name beside a stable name, so that the
-    // user recognises both the pad and the device it is today.
-    QString label() const
-    {
-        return kernelName.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, kernelName);
-    }
-    bool operator==(const SerialPort&) const = default;
-};
-
-// Serial ports the kernel knows, sorted without regard to case: entries of
-// sysClassTty that lead to a device, less the legacy 8250 slots that have no UART
-// behind them. A device with a link in byIdFolder appears once, by that link (the
-// first by name when it has several); the others by their path under /dev. Throws
-// EComPort("Registry error") when sysClassTty cannot be read; a missing byIdFolder
-// only means no USB serial device is plugged in.
+// The serial ports there are, as findSerialPorts lists them. Throws
+// EComPort("Registry error") when sysClassTty cannot be read.
 QList<SerialPort> listSerialPorts(const QString& sysClassTty = QStringLiteral("/sys/class/tty"),
                                   const QString& byIdFolder = kSerialByIdFolder);

@@ -3,29 +3,19 @@
 
 #include "serial/DeviceErrors.h"
 #include "serial/EComPort.h"
-#include "serial/PermissionHint.h"
 #include "serial/PortName.h"
-#include "serial/SerialLog.h"
+#include "serial/linux/PathStatus.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
-#include <cstring>
-#include <poll.h>
 
 namespace {
-
-QString systemError(const char* what, int error)
-{
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(std::strerror(error)));
-}
 
 // Asked only when a wake-up brought no bytes: a hung-up line keeps the descriptor
 // readable, with nothing or an error to read.
 bool hungUp(int fd)
 {
-    pollfd line{fd, POLLIN | POLLRDHUP, 0};
-    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
+    return pollHangUp(fd) == 1;
 }
 
 } // namespace
@@ -144,16 +134,16 @@ void TComPort::EndUpdate()
 void TComPort::applySettings(const LineSettings& wanted, bool opening)
 {
     if (const int error = device_->setQueueSizes(kInputQueueSize, kOutputQueueSize))
-        throw EComPort("SetupComm function failed", error);
+        throw EComPort("SetupComm function failed", -error);
     // A driver may take part of a change before refusing the rest; the line goes
     // back to the state it had, speeds included, rather than run a mix.
     if (const int error = device_->saveLine())
-        throw EComPort("SetCommState function failed", error);
+        throw EComPort("SetCommState function failed", -error);
     try {
         if (const int error = device_->applyLineSettings(wanted))
-            throw EComPort("SetCommState function failed", error);
+            throw EComPort("SetCommState function failed", -error);
         if (const int error = device_->applyTimeouts())
-            throw EComPort("SetCommTimeouts failed", error);
+            throw EComPort("SetCommTimeouts failed", -error);
     } catch (...) {
         // Failing too, it leaves a device that went away; the first error tells more.
         device_->restoreLine();
@@ -171,19 +161,13 @@ void TComPort::applySettings(const LineSettings& wanted, bool opening)
 void TComPort::open()
 {
     const QString path = devicePath(port_);
-    if (const int error = device_->open(portNameToBytes(path).toStdString())) {
-        // Finding what holds a port reads all of /proc: not on every retry of a wait.
-        const QString hint = released_ ? QString() : openFailureHint(path, error);
-        // The terminal's line always names the device: the box's text cannot. While
-        // the port waits for its device to come back, refusals are expected (udev is
-        // still setting the node up) and the wait speaks for itself.
-        if (!released_) {
-            qCWarning(lcSerial).noquote()
-                << (hint.isEmpty() ? QStringLiteral("%1: %2").arg(portNameForDisplay(path),
-                                                                  systemError("cannot open", error))
-                                   : hint);
-        }
-        throw EComPort("Unable to open com port", error, hint.toStdString());
+    if (const int result = device_->open(portNameToBytes(path).toStdString())) {
+        const int error = -result;
+        // While the port waits for its device to come back, refusals are expected (udev
+        // is still setting the node up) and the wait speaks for itself.
+        if (!released_)
+            emit openRefused(path, error);
+        throw EComPort("Unable to open com port", error, path);
     }
     try {
         applySettings(settings_, true);
@@ -223,9 +207,9 @@ void TComPort::close()
         deliver(static_cast<int>(received_.size()), ignored);
     }
     received_.clear();
-    if (const int error = device_->purge()) {
-        if (!lost_ && !deviceVanished(error))
-            throw EComPort("PurgeComm function failed", error);
+    if (const int result = device_->purge()) {
+        if (!lost_ && !deviceVanished(-result))
+            throw EComPort("PurgeComm function failed", -result);
     }
     stopWatching();
     device_->close();
@@ -271,17 +255,17 @@ void TComPort::onLineEvent()
     if (arrived > 0) {
         std::string failure;
         if (!deliver(static_cast<int>(received_.size()), failure))
-            loseLine(QString::fromStdString(failure), false);
+            loseLine(QString::fromStdString(failure), 0, false);
         return;
     }
     if (!notifier_)
         return;
     // Nothing to read from a readable line: it hung up, or it failed.
     if (hungUp(device_->waitHandle()))
-        return loseLine(QStringLiteral("the device went away (hang-up)"), true);
+        return loseLine({}, 0, true);
     if (arrived < 0) {
         const int error = static_cast<int>(-arrived);
-        loseLine(systemError("the device stopped answering", error), deviceVanished(error));
+        loseLine({}, error, deviceVanished(error));
     }
 }
 
@@ -296,25 +280,20 @@ bool TComPort::deliver(int count, std::string& error)
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
-        error = "unknown error in the receive handler";
     }
+    // Never empty: a lost line without a handler's error is one that hung up.
+    if (error.empty())
+        error = "unknown error in the receive handler";
     return false;
 }
 
-void TComPort::loseLine(const QString& reason, bool vanished)
+void TComPort::loseLine(const QString& handlerError, int error, bool vanished)
 {
     // Watching stops at once: a device that went away would otherwise wake us for ever.
     stopWatching();
     lost_ = true;
-    const QString shown = portNameForDisplay(openPath_);
-    if (vanished && waitForReturn()) {
-        qCWarning(lcSerial).noquote()
-            << QStringLiteral("%1: %2; waiting for it to come back").arg(shown, reason);
-    } else {
-        qCWarning(lcSerial).noquote()
-            << QStringLiteral("%1: %2; no more pad input until you reconnect").arg(shown, reason);
-    }
-    emit lineLost(openPath_, reason);
+    const bool waiting = vanished && waitForReturn();
+    emit lineLost(openPath_, handlerError, error, waiting);
     emit samplingStopped();
 }
 

@@ -5,6 +5,7 @@
 #include "serial/LineSettings.h"
 #include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
+#include "serial/linux/PosixSerialDevice.h"
 
 #include <QObject>
 #include <QString>
@@ -59,12 +60,19 @@ public:
     std::function<void(QObject* Sender, int Count)> OnRxChar;
 
 signals:
-    // Samples stopped on their own: the device went away or a read failed. The port
-    // stays connected until the user disconnects; a device that went away is opened
+    // The user's attempt to open device failed with error (an errno value); the
+    // EComPort that says so follows. Not raised while waiting for a lost device.
+    void openRefused(const QString& device, int error);
+    // Samples stopped on their own: the receive handler raised handlerError, a read
+    // failed with error (an errno value), or, with neither, the line hung up. The port
+    // stays connected until the user disconnects; with waiting, it opens the device
     // again by itself when its path comes back.
-    void lineLost(const QString& device, const QString& reason);
+    void lineLost(const QString& device, const QString& handlerError, int error, bool waiting);
     // The lost device is back and open again with the same line settings.
     void lineRestored(const QString& device);
+    // Opening the lost device again failed for good with error (EComPort's message);
+    // no more samples until the user reconnects.
+    void reopenFailed(const QString& device, const QString& error);
     // No more samples will arrive until the port is opened again.
     void samplingStopped();
 
@@ -92,7 +100,7 @@ private:
     // Runs the receive handler for count queued bytes; false when it failed.
     bool deliver(int count, std::string& error);
     // vanished: the device went away, rather than a handler or a read failing.
-    void loseLine(const QString& reason, bool vanished);
+    void loseLine(const QString& handlerError, int error, bool vanished);
     bool waitForReturn();
     void stopWaiting();
     void retryOpen();

@@ -4,8 +4,6 @@
 // folder that holds it, or the node, changes.
 #include "serial/DeviceErrors.h"
 #include "serial/EComPort.h"
-#include "serial/PortName.h"
-#include "serial/SerialLog.h"
 #include "serial/TComPort.h"
 
 bool TComPort::waitForReturn()
@@ -45,15 +43,10 @@ void TComPort::retryOpen()
             if (later)
                 return; // the next change of the folder or the node tries again
             replug_.stop();
-            qCWarning(lcSerial).noquote()
-                << QStringLiteral("%1: %2 on opening it again; no more pad input until you "
-                                  "reconnect")
-                       .arg(portNameForDisplay(openPath_), QString::fromStdString(error.what()));
+            emit reopenFailed(openPath_, QString::fromStdString(error.what()));
             return;
         }
     }
     stopWaiting();
-    qCWarning(lcSerial).noquote()
-        << QStringLiteral("%1: back; pad input resumes").arg(portNameForDisplay(openPath_));
     emit lineRestored(openPath_);
 }

@@ -3,9 +3,10 @@
 #include "fixtures/pad/RecordingKeyboard.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
-#include "serial/CustomBaudRate.h"
 #include "serial/ReplugWatch.h"
 #include "serial/TComPort.h"
+#include "serial/linux/KernelTermios.h"
+#include "setup/PortMessages.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 
@@ -79,6 +80,7 @@ struct LinkedPort
 
     LinkedPort()
     {
+        new PortMessages(port);
         links.plug(pty->path());
         port.SetPort(links.link());
     }
@@ -254,6 +256,7 @@ private slots:
         auto pty = std::make_unique<Pty>();
         links.plug(pty->path());
         TComPort port;
+        new PortMessages(port);
         Receiver receiver;
         receiver.attach(port);
         QSignalSpy lost(&port, &TComPort::lineLost);
@@ -321,6 +324,7 @@ private slots:
         QVERIFY(!port.Connected());
         // Nothing holds the new device: another program can take it.
         TComPort other;
+        new PortMessages(other);
         other.SetPort(links.link());
         other.SetConnected(true);
         QVERIFY(other.Connected());
@@ -419,6 +423,7 @@ private slots:
         FakeSerialDevice* fake = device.get();
         auto script = device->shared();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         QSignalSpy restored(&port, &TComPort::lineRestored);
         port.SetPort(links.link());
         port.SetBaudRate(br38400);
@@ -471,6 +476,7 @@ private slots:
     {
         auto pty = std::make_unique<Pty>();
         TComPort port;
+        new PortMessages(port);
         QSignalSpy lost(&port, &TComPort::lineLost);
         port.SetPort(pty->path());
         port.SetConnected(true);
@@ -490,6 +496,7 @@ private slots:
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         port.OnRxChar = [](QObject*, int) { throw std::runtime_error("decoder broke"); };
         port.SetConnected(true);
         QTest::ignoreMessage(QtWarningMsg,

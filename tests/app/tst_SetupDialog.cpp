@@ -7,6 +7,7 @@
 #include "serial/PortName.h"
 #include "serial/SerialPortList.h"
 #include "serial/TComPort.h"
+#include "setup/PortMessages.h"
 #include "setup/TComSetupFrm.h"
 #include "support/StrictWarnings.h"
 
@@ -182,6 +183,7 @@ private slots:
         QCOMPARE(list(&dialog, "Combo1")->currentText(), selected);
         QVERIFY(dialog.chosenPort().isEmpty());
         TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
+        new PortMessages(port);
         port.SetPort(current);
         dialog.applyTo(port);
         QCOMPARE(port.Port(), current);
@@ -197,6 +199,7 @@ private slots:
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         QString shown;
         whenDialogShows([&](TComSetupFrm* dialog) {
             QComboBox* ports = list(dialog, "Combo1");
@@ -224,6 +227,7 @@ private slots:
     void anUnreadableListStopsTheDialog()
     {
         TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
+        new PortMessages(port);
         QString message;
         try {
             showSerialSetup(port, nullptr, QStringLiteral("/nonexistent/class/tty"));
@@ -276,6 +280,7 @@ private slots:
         QCOMPARE(list(&dialog, "Combo1")->currentIndex(), -1);
         QVERIFY(dialog.chosenPort().isEmpty());
         TComPort port(nullptr, std::make_unique<FakeSerialDevice>());
+        new PortMessages(port);
         dialog.applyTo(port);
         QCOMPARE(port.Port(), QStringLiteral("COM8"));
     }
@@ -316,6 +321,7 @@ private slots:
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         port.SetConnected(true);
         script->calls.clear();
         script->applied.clear();
@@ -349,6 +355,7 @@ private slots:
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         port.SetConnected(true);
         script->calls.clear();
 
@@ -370,6 +377,7 @@ private slots:
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         port.SetConnected(true);
 
         TComSetupFrm dialog(plain({"/dev/ttyS7", "/dev/ttyUSB3"}), port.Port(), port.Settings());
@@ -396,6 +404,7 @@ private slots:
         auto device = std::make_unique<FakeSerialDevice>();
         auto script = device->shared();
         TComPort port(nullptr, std::move(device));
+        new PortMessages(port);
         port.SetConnected(true);
         script->calls.clear();
 

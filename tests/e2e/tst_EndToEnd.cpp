@@ -3,7 +3,7 @@
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
 #include "ProgramWindow.h"
-#include "serial/CustomBaudRate.h"
+#include "serial/linux/KernelTermios.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
-#include "serial/CustomBaudRate.h"
-#include "serial/DeviceHints.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
-#include "serial/TermiosSettings.h"
+#include "serial/linux/KernelTermios.h"
+#include "serial/linux/TermiosSettings.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "serial/TermiosSettings.h"
+#include "serial/linux/TermiosSettings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +75,7 @@ int composeLineSettings(const LineSettings& s, termios& tio)
     case sbOne5StopBits:
         // A UART sends 1.5 stop bits only as the long form of 5-bit characters.
         if (s.DataBits != dbFive)
-            return EINVAL;
+            return -EINVAL;
         tio.c_cflag |= CSTOPB;
         break;
     case sbTwoStopBits:
@@ -102,7 +102,7 @@ int composeLineSettings(const LineSettings& s, termios& tio)
 
     const FlowControlSettings& f = s.FlowControl;
     if (f.OutDSRFlow || f.ControlDTR == dtrHandshake || f.ControlRTS == rtsToggle)
-        return EINVAL; // the Linux tty layer has no such handshakes
+        return -EINVAL; // the Linux tty layer has no such handshakes
     if (f.OutCTSFlow || f.ControlRTS == rtsHandshake)
         tio.c_cflag |= CRTSCTS;
     if (f.XonXoffOut)

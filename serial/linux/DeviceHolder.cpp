@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "serial/DeviceHints.h"
+#include "serial/linux/DeviceHolder.h"
 
-#include "serial/PortName.h"
-
-#include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -57,15 +55,15 @@ bool holds(int procFd, const char* pid, const QByteArray& target)
 
 } // namespace
 
-DeviceHolder findDeviceHolder(const QString& path)
+int findDeviceHolder(const QByteArray& path, DeviceHolder& holder)
 {
     char resolved[PATH_MAX];
-    if (!::realpath(portNameToBytes(path).constData(), resolved))
-        return {};
+    if (!::realpath(path.constData(), resolved))
+        return -errno;
     const QByteArray target(resolved);
     const Directory proc = openDirectory("/proc");
     if (!proc)
-        return {};
+        return -errno;
     const QByteArray self = QByteArray::number(::getpid());
     while (const dirent* entry = ::readdir(proc.get())) {
         if (!isNumber(entry->d_name) || self == entry->d_name)
@@ -73,44 +71,11 @@ DeviceHolder findDeviceHolder(const QString& path)
         if (!holds(::dirfd(proc.get()), entry->d_name, target))
             continue;
         QFile comm(QStringLiteral("/proc/%1/comm").arg(QLatin1String(entry->d_name)));
-        QString program = QStringLiteral("an unnamed program");
+        QString program;
         if (comm.open(QIODevice::ReadOnly))
             program = QString::fromLocal8Bit(comm.readAll().trimmed());
-        return {static_cast<pid_t>(std::atol(entry->d_name)), program};
+        holder = {static_cast<pid_t>(std::atol(entry->d_name)), program};
+        return 1;
     }
-    return {};
-}
-
-QString heldDeviceHint(const QString& path)
-{
-    const QString shown = portNameForDisplay(path);
-    const DeviceHolder holder = findDeviceHolder(path);
-    if (!holder.program.isEmpty())
-        return QStringLiteral("%1 is in use by %2 (pid %3); close that program and connect "
-                              "again")
-            .arg(shown, holder.program)
-            .arg(holder.pid);
-    return QStringLiteral("%1 is in use by another program (a serial monitor, ModemManager, "
-                          "another copy of Kestrafin); close it and connect again")
-        .arg(shown);
-}
-
-QString missingDeviceHint(const QString& path, const QString& devRoot)
-{
-    const QDir dev(devRoot);
-    QStringList present;
-    const QStringList patterns{QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")};
-    for (const QString& name : dev.entryList(patterns, QDir::System | QDir::Files, QDir::Name))
-        present << dev.filePath(name);
-    const QDir byId(dev.filePath(QStringLiteral("serial/by-id")));
-    for (const QString& name : byId.entryList(QDir::System | QDir::Files, QDir::Name))
-        present << byId.filePath(name);
-
-    const QString shown = portNameForDisplay(path);
-    if (present.isEmpty())
-        return QStringLiteral("%1: no such device; check the name, and that the pad is "
-                              "plugged in (no USB serial device is present)")
-            .arg(shown);
-    return QStringLiteral("%1: no such device; check the name (serial devices present: %2)")
-        .arg(shown, present.join(QStringLiteral(", ")));
+    return 0;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "serial/FoundLines.h"
+#include "serial/linux/FoundLines.h"
 
 #include <atomic>
 #include <cstdlib>

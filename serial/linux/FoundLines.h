@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "serial/CustomBaudRate.h"
+#include "serial/linux/KernelTermios.h"
 
 struct serial_struct;
 

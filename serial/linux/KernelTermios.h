@@ -26,7 +26,7 @@ struct KernelTermios
     bool operator==(const KernelTermios&) const = default;
 };
 
-// Both return 0 or errno; the write takes effect at once.
+// Both return 0 or -errno; the write takes effect at once.
 int readKernelTermios(int fd, KernelTermios& state);
 int writeKernelTermios(int fd, const KernelTermios& state);
 

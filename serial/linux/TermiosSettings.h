@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "serial/CustomBaudRate.h"
 #include "serial/LineSettings.h"
+#include "serial/linux/KernelTermios.h"
 
 #include <termios.h>
 
 // Turns tio into raw binary mode with the given line settings, leaving the rate to
-// the caller. Returns 0, or EINVAL for a combination no Linux tty can run.
+// the caller. Returns 0, or -EINVAL for a combination no Linux tty can run.
 int composeLineSettings(const LineSettings& settings, termios& tio);
 
 // The termios speed constant for rate, or B0 when there is none.

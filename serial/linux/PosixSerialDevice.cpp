@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "serial/CustomBaudRate.h"
-#include "serial/FoundLines.h"
-#include "serial/SerialDevice.h"
-#include "serial/TermiosSettings.h"
+#include "serial/linux/PosixSerialDevice.h"
+
+#include "base/UniqueFd.h"
+#include "serial/linux/FoundLines.h"
+#include "serial/linux/KernelTermios.h"
+#include "serial/linux/TermiosSettings.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -22,43 +25,39 @@ public:
     int open(const std::string& path) override
     {
         close();
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd)
+            return -errno;
         // TIOCEXCL turns away other openers but not root; the advisory lock is what
         // a second copy of this program, or a root-run terminal tool, will meet.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
+        if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ioctl(fd.get(), TIOCEXCL) != 0)
+            return -errno;
         // What the next program, or the terminal this was started from, expects to
         // find again once we are done.
-        if (const int error = readKernelTermios(fd, found_)) {
-            ioctl(fd, TIOCNXCL);
-            ::close(fd);
+        if (const int error = readKernelTermios(fd.get(), found_)) {
+            ioctl(fd.get(), TIOCNXCL);
             return error;
         }
-        fd_ = fd;
+        fd_ = std::move(fd);
         saved_ = found_;
-        foundSlot_ = FoundLines::remember(fd, found_);
+        foundSlot_ = FoundLines::remember(fd_.get(), found_);
         return 0;
     }
 
     int setQueueSizes(int input, int output) override
     {
         // Linux sizes tty buffers itself; nothing to ask of it, only to sanity-check.
-        return input > 0 && output > 0 ? 0 : EINVAL;
+        return input > 0 && output > 0 ? 0 : -EINVAL;
     }
 
-    int saveLine() override { return readKernelTermios(fd_, saved_); }
+    int saveLine() override { return readKernelTermios(fd_.get(), saved_); }
 
     int restoreLine() override { return putBack(saved_); }
 
     int applyLineSettings(const LineSettings& s) override
     {
         KernelTermios state{};
-        if (const int error = readKernelTermios(fd_, state))
+        if (const int error = readKernelTermios(fd_.get(), state))
             return error;
         termios tio = toTermios(state);
         if (const int error = composeLineSettings(s, tio))
@@ -72,50 +71,50 @@ public:
         state.cc[VMIN] = 0;
         state.cc[VTIME] = 0;
         if (state != current) {
-            if (const int error = writeKernelTermios(fd_, state))
+            if (const int error = writeKernelTermios(fd_.get(), state))
                 return error;
         }
 
         // The driver answers success when it took any part of the request; only a read
         // back shows whether it took all of it.
         KernelTermios back{};
-        if (const int error = readKernelTermios(fd_, back))
+        if (const int error = readKernelTermios(fd_.get(), back))
             return error;
         if ((back.cflag & kCheckedCflags) != (state.cflag & kCheckedCflags) ||
             (back.iflag & kCheckedIflags) != (state.iflag & kCheckedIflags) ||
             (back.lflag & ICANON) != 0 || back.ispeed != rate || back.ospeed != rate)
-            return EINVAL;
+            return -EINVAL;
         return 0;
     }
 
     int applyTimeouts() override
     {
         KernelTermios state{};
-        if (const int error = readKernelTermios(fd_, state))
+        if (const int error = readKernelTermios(fd_.get(), state))
             return error;
         if (state.cc[VMIN] == 0 && state.cc[VTIME] == 0)
             return 0; // the line settings' write took them along
         state.cc[VMIN] = 0;
         state.cc[VTIME] = 0;
-        if (const int error = writeKernelTermios(fd_, state))
+        if (const int error = writeKernelTermios(fd_.get(), state))
             return error;
         KernelTermios back{};
-        if (const int error = readKernelTermios(fd_, back))
+        if (const int error = readKernelTermios(fd_.get(), back))
             return error;
-        return back.cc[VMIN] == 0 && back.cc[VTIME] == 0 ? 0 : EINVAL;
+        return back.cc[VMIN] == 0 && back.cc[VTIME] == 0 ? 0 : -EINVAL;
     }
 
     int setLowLatency() override
     {
         serial_struct serial{};
-        if (ioctl(fd_, TIOCGSERIAL, &serial) != 0)
-            return errno;
+        if (ioctl(fd_.get(), TIOCGSERIAL, &serial) != 0)
+            return -errno;
         if (serial.flags & ASYNC_LOW_LATENCY)
             return 0;
         const serial_struct found = serial;
         serial.flags |= ASYNC_LOW_LATENCY;
-        if (ioctl(fd_, TIOCSSERIAL, &serial) != 0)
-            return errno;
+        if (ioctl(fd_.get(), TIOCSSERIAL, &serial) != 0)
+            return -errno;
         foundSerial_ = found;
         serialChanged_ = true;
         FoundLines::rememberSerial(foundSlot_, found);
@@ -127,20 +126,20 @@ public:
         int set = 0, clear = 0;
         (dtr ? set : clear) |= TIOCM_DTR;
         (rts ? set : clear) |= TIOCM_RTS;
-        if (set && ioctl(fd_, TIOCMBIS, &set) != 0)
-            return errno;
-        if (clear && ioctl(fd_, TIOCMBIC, &clear) != 0)
-            return errno;
+        if (set && ioctl(fd_.get(), TIOCMBIS, &set) != 0)
+            return -errno;
+        if (clear && ioctl(fd_.get(), TIOCMBIC, &clear) != 0)
+            return -errno;
         return 0;
     }
 
-    int discardInput() override { return tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno; }
+    int discardInput() override { return tcflush(fd_.get(), TCIFLUSH) == 0 ? 0 : -errno; }
 
-    int purge() override { return tcflush(fd_, TCIOFLUSH) == 0 ? 0 : errno; }
+    int purge() override { return tcflush(fd_.get(), TCIOFLUSH) == 0 ? 0 : -errno; }
 
     long read(char* buffer, std::size_t size) override
     {
-        const ssize_t n = ::read(fd_, buffer, size);
+        const ssize_t n = ::read(fd_.get(), buffer, size);
         if (n >= 0)
             return static_cast<long>(n);
         if (errno == EAGAIN || errno == EINTR)
@@ -148,39 +147,37 @@ public:
         return -static_cast<long>(errno);
     }
 
-    int waitHandle() const override { return fd_; }
+    int waitHandle() const override { return fd_.get(); }
 
     int close() override
     {
-        if (fd_ < 0)
+        if (!fd_)
             return 0;
         // Each can fail only on a device that went away, which then needs nothing.
         if (serialChanged_)
-            ioctl(fd_, TIOCSSERIAL, &foundSerial_);
+            ioctl(fd_.get(), TIOCSSERIAL, &foundSerial_);
         serialChanged_ = false;
         putBack(found_);
         // The exclusive flag belongs to the tty, not to this descriptor, and opening set
         // it: clear it, or the next program could not open the port.
-        ioctl(fd_, TIOCNXCL);
+        ioctl(fd_.get(), TIOCNXCL);
         FoundLines::forget(foundSlot_);
         foundSlot_ = -1;
-        const int result = ::close(fd_) == 0 ? 0 : errno;
-        fd_ = -1;
-        return result;
+        return fd_.reset() == 0 ? 0 : -errno;
     }
 
 private:
     int putBack(const KernelTermios& state)
     {
-        if (const int error = writeKernelTermios(fd_, state))
+        if (const int error = writeKernelTermios(fd_.get(), state))
             return error;
         KernelTermios back{};
-        if (const int error = readKernelTermios(fd_, back))
+        if (const int error = readKernelTermios(fd_.get(), back))
             return error;
-        return back == state ? 0 : EIO;
+        return back == state ? 0 : -EIO;
     }
 
-    int fd_ = -1;
+    UniqueFd fd_;
     KernelTermios found_{}; // as the device was when opened
     KernelTermios saved_{}; // before the change being applied
     serial_struct foundSerial_{};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "serial/CustomBaudRate.h"
+#include "serial/linux/KernelTermios.h"
 
 #include <asm/termbits.h>
 #include <cerrno>
@@ -14,7 +14,7 @@ int readKernelTermios(int fd, KernelTermios& state)
     {
     };
     if (ioctl(fd, TCGETS2, &tio) != 0)
-        return errno;
+        return -errno;
     state.iflag = tio.c_iflag;
     state.oflag = tio.c_oflag;
     state.cflag = tio.c_cflag;
@@ -39,7 +39,7 @@ int writeKernelTermios(int fd, const KernelTermios& state)
     std::memcpy(tio.c_cc, state.cc, sizeof tio.c_cc);
     tio.c_ispeed = state.ispeed;
     tio.c_ospeed = state.ospeed;
-    return ioctl(fd, TCSETS2, &tio) == 0 ? 0 : errno;
+    return ioctl(fd, TCSETS2, &tio) == 0 ? 0 : -errno;
 }
 
 void setBothSpeeds(KernelTermios& state, unsigned rate, unsigned speedConstant)

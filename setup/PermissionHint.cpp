@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "serial/PermissionHint.h"
+#include "setup/PermissionHint.h"
 
-#include "serial/DeviceHints.h"
 #include "serial/PortName.h"
+#include "serial/linux/PathStatus.h"
+#include "setup/DeviceHints.h"
 
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
 #include <sys/stat.h>
 
 namespace {
@@ -15,13 +15,8 @@ QString permissionHint(const QString& path)
 {
     // The group that owns the device, which is dialout on Debian but not everywhere.
     QString groupName = QStringLiteral("dialout");
-    struct stat info
-    {
-    };
-    if (::stat(portNameToBytes(path).constData(), &info) == 0) {
-        if (const struct group* owner = ::getgrgid(info.st_gid))
-            groupName = QString::fromLocal8Bit(owner->gr_name);
-    }
+    if (QByteArray owner; pathGroupName(portNameToBytes(path), owner) == 0)
+        groupName = QString::fromLocal8Bit(owner);
     return QStringLiteral("%1: permission denied; join the group that owns the device "
                           "(sudo usermod -aG %2 $USER) and log in again")
         .arg(portNameForDisplay(path), groupName);
@@ -35,18 +30,15 @@ const QString kChoosePort =
 QString notATerminalHint(const QString& path)
 {
     const QString shown = portNameForDisplay(path);
-    struct stat info
-    {
-    };
     QString what = QStringLiteral("is not a serial device");
-    if (::stat(portNameToBytes(path).constData(), &info) == 0) {
-        if (S_ISFIFO(info.st_mode))
+    if (mode_t type = 0; pathType(portNameToBytes(path), type) == 0) {
+        if (S_ISFIFO(type))
             what = QStringLiteral("is a named pipe (FIFO), not a serial device");
-        else if (S_ISREG(info.st_mode))
+        else if (S_ISREG(type))
             what = QStringLiteral("is a plain file, not a serial device");
-        else if (S_ISCHR(info.st_mode))
+        else if (S_ISCHR(type))
             what = QStringLiteral("is a device but no terminal, so not a serial port");
-        else if (S_ISSOCK(info.st_mode))
+        else if (S_ISSOCK(type))
             what = QStringLiteral("is a socket, not a serial device");
     }
     return QStringLiteral("%1 %2; %3").arg(shown, what, kChoosePort);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-#include <sys/types.h>
 
 // What the user can do about a device that is in use: which program holds it, when
 // that can be seen (only our own user's processes can be, unless we run as root).
@@ -11,11 +10,3 @@ QString heldDeviceHint(const QString& path);
 // What the user can do about a device that does not exist: check the name, and which
 // serial devices there are under devRoot instead.
 QString missingDeviceHint(const QString& path, const QString& devRoot = QStringLiteral("/dev"));
-
-struct DeviceHolder
-{
-    pid_t pid = 0;
-    QString program; // empty when none was found
-};
-// A process other than this one with path open, found through /proc/PID/fd.
-DeviceHolder findDeviceHolder(const QString& path);

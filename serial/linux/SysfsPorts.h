@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct SerialPort
+{
+    QString path;       // what the port opens
+    QString kernelName; // the kernel's name for it when path is a stable name, else empty
+
+    // What the port list shows: the kernel name beside a stable name, so that the
+    // user recognises both the pad and the device it is today.
+    QString label() const
+    {
+        return kernelName.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, kernelName);
+    }
+    bool operator==(const SerialPort&) const = default;
+};
+
+// Serial ports the kernel knows, sorted without regard to case: entries of
+// sysClassTty that lead to a device, less the legacy 8250 slots that have no UART
+// behind them. A device with a link in byIdFolder appears once, by that link (the
+// first by name when it has several); the others by their path under /dev. Returns 0,
+// or -errno when sysClassTty cannot be read (found is then left as it was); a missing
+// byIdFolder only means no USB serial device is plugged in.
+int findSerialPorts(QList<SerialPort>& found, const QString& sysClassTty,
+                    const QString& byIdFolder);
