@@ -63,7 +63,7 @@ void ReplugWatch::stop()
     nodeWatch_ = -1;
 }
 
-int ReplugWatch::rearm()
+int ReplugWatch::rearm(bool* newlyWatched)
 {
     // Wanted watches by path; masks of one path are merged because a second
     // inotify_add_watch on the same inode replaces the first one's mask.
@@ -98,6 +98,8 @@ int ReplugWatch::rearm()
             continue;
         }
         now[wd] = what;
+        if (newlyWatched && !watches_.count(wd))
+            *newlyWatched = true;
         if (what == node)
             nodeWatch = wd;
     }
@@ -109,7 +111,7 @@ int ReplugWatch::rearm()
     nodeWatch_ = nodeWatch;
     // The folder went away between looking and watching: its parent is the one to watch.
     if (folderError == ENOENT)
-        return rearm();
+        return rearm(newlyWatched);
     return folderError;
 }
 
@@ -148,8 +150,13 @@ bool ReplugWatch::settleAfterOwnAttempt()
     // kernel merged with ours (the same kind, queued just before it) is taken for ours,
     // and the next change of the folder or the node tries again.
     const Drained drained = drain();
-    rearm();
-    return drained.other || drained.nodeCloses > 1;
+    // A folder or node watched only from now on may have changed before its watch
+    // began, where nothing saw it (the link made in a folder that appeared a moment
+    // earlier): only another attempt can tell. Each such watch is a change of the
+    // path's chain, so a path that keeps refusing is not tried in a loop.
+    bool newlyWatched = false;
+    rearm(&newlyWatched);
+    return drained.other || drained.nodeCloses > 1 || newlyWatched;
 }
 
 void ReplugWatch::onReadable()

@@ -31,7 +31,8 @@ public:
 
     // Called after an attempt to open the node was turned away because another
     // program held it: that attempt's own close shows up as a change of the node and
-    // must not count as one. True when something else changed meanwhile.
+    // must not count as one. True when something else changed meanwhile, or may have
+    // changed unseen.
     bool settleAfterOwnAttempt();
 
 signals:
@@ -41,8 +42,9 @@ signals:
 private:
     void onReadable();
     // Watches what exists now of the path's folder chain and its node; returns 0 or
-    // the errno that kept the folder (or its ancestor) from being watched.
-    int rearm();
+    // the errno that kept the folder (or its ancestor) from being watched. Sets
+    // *newlyWatched when something is watched that was not before.
+    int rearm(bool* newlyWatched = nullptr);
     struct Drained
     {
         int nodeCloses = 0;

@@ -14,12 +14,38 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// Changes made just before the watch on a path is placed, once each: what another
+// program may do between the watch looking at the path and watching it.
+std::map<QByteArray, std::function<void()>> g_beforeWatching;
+
+} // namespace
+
+// The watch's own calls come here first, then go on to the C library's.
+extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask)
+{
+    using Real = int (*)(int, const char*, std::uint32_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "inotify_add_watch"));
+    const auto change = g_beforeWatching.find(QByteArray(path));
+    if (change != g_beforeWatching.end()) {
+        const std::function<void()> make = std::move(change->second);
+        g_beforeWatching.erase(change);
+        make();
+    }
+    return real(fd, path, mask);
+}
 
 namespace {
 
@@ -99,6 +125,7 @@ class ReplugTest : public QObject
 
 private slots:
     void init() { failOnUnexpectedWarnings(); }
+    void cleanup() { g_beforeWatching.clear(); }
 
     // Each change the kernel queues is read by the next turn of the loop, so what is
     // not reported after a few turns is not reported at all.
@@ -294,6 +321,60 @@ private slots:
         QTRY_COMPARE(receiver.bytes, std::string("\xFE\x7F"));
         port.SetConnected(false);
         QVERIFY(!port.Connected());
+    }
+
+    // The watch looks at the path, then watches what it found; whatever is made in
+    // between is seen by no watch. Where the last look came after the port's last
+    // attempt, the port must look again by trying once more.
+    void whatAppearsJustBeforeItsWatchIsNotMissed_data()
+    {
+        QTest::addColumn<QString>("missing");   // folders gone with the cable, outermost first
+        QTest::addColumn<bool>("folderUnseen"); // the innermost folder, too, comes unseen
+
+        // The link is made just before its folder's watch, right after the folder came.
+        QTest::newRow("the link, before its folder's watch") << "by-id" << false;
+        // Two folders come at once, the inner one and then the link each before its
+        // watch: the last look is the one after the port's own attempt.
+        QTest::newRow("a folder and the link, each before its watch") << "serial/by-id" << true;
+    }
+
+    void whatAppearsJustBeforeItsWatchIsNotMissed()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, folderUnseen);
+        QTemporaryDir root;
+        const QString outer = root.path() + "/" + missing.section('/', 0, 0);
+        const QString folder = root.path() + "/" + missing;
+        const QString link = folder + QStringLiteral("/usb-Pad_1234-if00");
+        QVERIFY(QDir().mkpath(folder));
+        auto pty = std::make_unique<Pty>();
+        QVERIFY(QFile::link(pty->path(), link));
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(link);
+        port.SetConnected(true);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(link + ": the device went away (hang-up); waiting for "
+                                               "it to come back"));
+        QVERIFY(QDir(outer).removeRecursively());
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(port.waitingForDevice());
+
+        Pty again;
+        g_beforeWatching[local(folder)] = [&] { QVERIFY(QFile::link(again.path(), link)); };
+        if (folderUnseen)
+            g_beforeWatching[local(outer)] = [&] { QVERIFY(QDir().mkdir(folder)); };
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(link + ": back; pad input resumes"));
+        QVERIFY(QDir().mkdir(outer));
+        QTRY_COMPARE(restored.size(), 1);
+        QVERIFY(g_beforeWatching.empty());
+        again.send("\xEE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
     }
 
     void disconnectingWhileWaitingGivesUpTheWait()
