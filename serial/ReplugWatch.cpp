@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,7 +39,7 @@ ReplugWatch::ReplugWatch(QObject* parent) : QObject(parent) {}
 
 ReplugWatch::~ReplugWatch() = default;
 
-int ReplugWatch::watch(const QString& path)
+int ReplugWatch::watch(const QString& path, Wait wait)
 {
     stop();
     UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -46,10 +47,18 @@ int ReplugWatch::watch(const QString& path)
         return errno;
     inotify_ = std::move(inotify);
     path_ = QFileInfo(path).absoluteFilePath();
+    name_ = QFile::encodeName(QFileInfo(path_).fileName());
+    // Taken for kept until its folder is watched and the entry looked at: what a kept
+    // link names is not to be watched at all.
+    entryKept_ = wait == Wait::ForTheEntryMadeAgain;
     if (const int error = rearm()) {
         stop();
         return error;
     }
+    // Looked at after its folder is watched: an entry made from now on is reported.
+    struct stat entry;
+    entryKept_ = entryKept_ && folderWatch_ >= 0 &&
+                 ::lstat(QFile::encodeName(path_).constData(), &entry) == 0;
     notifier_ = std::make_unique<QSocketNotifier>(inotify_.get(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &ReplugWatch::onReadable);
     return 0;
@@ -60,7 +69,9 @@ void ReplugWatch::stop()
     notifier_.reset();
     inotify_.reset();
     watches_.clear();
+    folderWatch_ = -1;
     nodeWatch_ = -1;
+    entryKept_ = false;
 }
 
 int ReplugWatch::rearm(bool* newlyWatched)
@@ -72,20 +83,23 @@ int ReplugWatch::rearm(bool* newlyWatched)
     const QString ancestor = existingAncestor(folder);
     wanted[ancestor] |= kAppears | kFolderGone | (ancestor == folder ? IN_ATTRIB : 0);
     const QFileInfo link(path_);
-    if (link.isSymLink()) {
+    // What a kept link names is someone else's now: its changes are none of ours.
+    if (link.isSymLink() && !entryKept_) {
         // A link can come before the node it names.
         const QString targetFolder =
             existingAncestor(QFileInfo(link.symLinkTarget()).absolutePath());
         wanted[targetFolder] |= kAppears | kFolderGone;
     }
     QString node;
-    if (char* resolved = ::realpath(QFile::encodeName(path_).constData(), nullptr)) {
+    if (char* resolved =
+            entryKept_ ? nullptr : ::realpath(QFile::encodeName(path_).constData(), nullptr)) {
         node = QFile::decodeName(resolved);
         std::free(resolved);
         wanted[node] |= kNodeChanges;
     }
 
     std::map<int, QString> now;
+    int folderWatch = -1;
     int nodeWatch = -1;
     int folderError = 0;
     for (const auto& [what, mask] : wanted) {
@@ -100,6 +114,8 @@ int ReplugWatch::rearm(bool* newlyWatched)
         now[wd] = what;
         if (newlyWatched && !watches_.count(wd))
             *newlyWatched = true;
+        if (what == folder)
+            folderWatch = wd;
         if (what == node)
             nodeWatch = wd;
     }
@@ -108,6 +124,10 @@ int ReplugWatch::rearm(bool* newlyWatched)
             ::inotify_rm_watch(inotify_.get(), wd);
     }
     watches_ = std::move(now);
+    // Another folder in its place, or none: what it holds from now on is new.
+    if (folderWatch_ >= 0 && folderWatch != folderWatch_)
+        entryKept_ = false;
+    folderWatch_ = folderWatch;
     nodeWatch_ = nodeWatch;
     // The folder went away between looking and watching: its parent is the one to watch.
     if (folderError == ENOENT)
@@ -132,6 +152,12 @@ ReplugWatch::Drained ReplugWatch::drain()
             // Our own removal of a watch that is no longer wanted says nothing new.
             if (event->mask & IN_IGNORED)
                 continue;
+            // An overflow may have dropped the entry's making: better a try too many
+            // than a wait for good.
+            if ((event->mask & IN_Q_OVERFLOW) ||
+                (event->wd == folderWatch_ && (event->mask & kAppears) && event->len > 0 &&
+                 name_ == event->name))
+                entryKept_ = false;
             if (event->wd == nodeWatch_ && (event->mask & IN_CLOSE) && !(event->mask & ~IN_CLOSE))
                 ++drained.nodeCloses;
             else
@@ -163,6 +189,8 @@ void ReplugWatch::onReadable()
 {
     const Drained drained = drain();
     rearm();
+    if (entryKept_)
+        return;
     if (drained.other || drained.nodeCloses > 0)
         emit changed(); // last: a listener may stop the watch
 }

@@ -3,6 +3,7 @@
 
 #include "base/UniqueFd.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <map>
@@ -24,8 +25,17 @@ public:
     explicit ReplugWatch(QObject* parent = nullptr);
     ~ReplugWatch() override;
 
+    enum class Wait
+    {
+        ForAnyChange,
+        // For the path's own entry to be made again in its folder (or the folder itself
+        // made again): a link left behind may name a node that comes back as something
+        // else, as a pseudo-terminal's number does.
+        ForTheEntryMadeAgain,
+    };
+
     // Returns 0 or an errno value.
-    int watch(const QString& path);
+    int watch(const QString& path, Wait wait = Wait::ForAnyChange);
     void stop();
     bool active() const { return inotify_.valid(); }
 
@@ -53,8 +63,12 @@ private:
     Drained drain();
 
     QString path_;
+    QByteArray name_; // the path's entry in its folder
     UniqueFd inotify_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::map<int, QString> watches_; // descriptor -> what it watches
+    int folderWatch_ = -1;
     int nodeWatch_ = -1;
+    // Waiting for the entry to be made again, and it is still the one found at the start.
+    bool entryKept_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,10 +21,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -545,6 +548,59 @@ private slots:
         QTRY_COMPARE(restored.size(), 1);
         QCOMPARE(script->applied.back().BaudRate, br38400);
         QCOMPARE(script->openedPath, local(links.link()).toStdString());
+    }
+
+    // The number a link left behind names goes to the next terminal opened anywhere, by
+    // this program or another: only a link made again leads to a pad.
+    void aLinkLeftToAPseudoTerminalWaitsToBeMadeAgain_data()
+    {
+        QTest::addColumn<QString>("remake");
+        QTest::newRow("made again") << "link";
+        QTest::newRow("a new link renamed over it") << "rename";
+        QTest::newRow("made again in a new folder") << "folder";
+    }
+
+    void aLinkLeftToAPseudoTerminalWaitsToBeMadeAgain()
+    {
+        QFETCH(QString, remake);
+        LinkedPort linked;
+        const LinkFolder& links = linked.links;
+        Receiver receiver;
+        receiver.attach(linked.port);
+        linked.port.SetConnected(true);
+        const QString number = linked.pty->path();
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); "
+                                                       "waiting for it to come back"));
+        linked.pty->unplug();
+        QTRY_COMPARE(linked.lost.size(), 1);
+        QVERIFY(QFileInfo(links.link()).isSymLink());
+
+        // Terminals opened until the number is in use again, by this test or another program.
+        std::vector<std::unique_ptr<Pty>> terminals;
+        while (!QFileInfo::exists(links.link()) && terminals.size() < 256)
+            terminals.push_back(std::make_unique<Pty>());
+        QVERIFY(QFileInfo::exists(links.link()));
+        settle();
+        QVERIFY(linked.port.waitingForDevice());
+        QCOMPARE(linked.restored.size(), 0);
+
+        // Under the same number where it came back to this test.
+        if (terminals.empty() || terminals.back()->path() != number)
+            terminals.push_back(std::make_unique<Pty>());
+        const Pty& pad = *terminals.back();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        if (remake == "rename") {
+            const QString made = links.folder() + QStringLiteral("/.tmp-link");
+            QVERIFY(QFile::link(pad.path(), made));
+            QCOMPARE(::rename(local(made), local(links.link())), 0);
+        } else {
+            links.unplug(remake == "folder");
+            links.plug(pad.path());
+        }
+        QTRY_COMPARE(linked.restored.size(), 1);
+        pad.send("\xEE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
     }
 
     // Its number goes to the next terminal opened, which must not be read as a pad.
