@@ -38,7 +38,7 @@ ReplugWatch::ReplugWatch(QObject* parent) : QObject(parent) {}
 
 ReplugWatch::~ReplugWatch() = default;
 
-int ReplugWatch::watch(const QString& path)
+int ReplugWatch::watch(const QString& path, Wait wait)
 {
     stop();
     const int inotify = openInotify();
@@ -46,10 +46,18 @@ int ReplugWatch::watch(const QString& path)
         return inotify;
     inotify_.reset(inotify);
     path_ = QFileInfo(path).absoluteFilePath();
+    name_ = QFile::encodeName(QFileInfo(path_).fileName());
+    // Taken for kept until its folder is watched and the entry looked at: what a kept
+    // link names is not to be watched at all.
+    entryKept_ = wait == Wait::ForTheEntryMadeAgain;
     if (const int error = rearm()) {
         stop();
         return error;
     }
+    // Looked at after its folder is watched: an entry made from now on is reported.
+    struct stat entry;
+    entryKept_ = entryKept_ && folderWatch_ >= 0 &&
+                 ::lstat(QFile::encodeName(path_).constData(), &entry) == 0;
     notifier_ = std::make_unique<QSocketNotifier>(inotify_.get(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &ReplugWatch::onReadable);
     return 0;
@@ -60,10 +68,12 @@ void ReplugWatch::stop()
     notifier_.reset();
     inotify_.reset();
     watches_.clear();
+    folderWatch_ = -1;
     nodeWatch_ = -1;
+    entryKept_ = false;
 }
 
-int ReplugWatch::rearm()
+int ReplugWatch::rearm(bool* newlyWatched)
 {
     // Wanted watches by path; masks of one path are merged because a second
     // inotify_add_watch on the same inode replaces the first one's mask.
@@ -72,19 +82,22 @@ int ReplugWatch::rearm()
     const QString ancestor = existingAncestor(folder);
     wanted[ancestor] |= kAppears | kFolderGone | (ancestor == folder ? IN_ATTRIB : 0);
     const QFileInfo link(path_);
-    if (link.isSymLink()) {
+    // What a kept link names is someone else's now: its changes are none of ours.
+    if (link.isSymLink() && !entryKept_) {
         // A link can come before the node it names.
         const QString targetFolder =
             existingAncestor(QFileInfo(link.symLinkTarget()).absolutePath());
         wanted[targetFolder] |= kAppears | kFolderGone;
     }
     QString node;
-    if (QByteArray resolved; resolvePath(QFile::encodeName(path_), resolved) == 0) {
+    QByteArray resolved;
+    if (!entryKept_ && resolvePath(QFile::encodeName(path_), resolved) == 0) {
         node = QFile::decodeName(resolved);
         wanted[node] |= kNodeChanges;
     }
 
     std::map<int, QString> now;
+    int folderWatch = -1;
     int nodeWatch = -1;
     int folderError = 0;
     for (const auto& [what, mask] : wanted) {
@@ -96,6 +109,10 @@ int ReplugWatch::rearm()
             continue;
         }
         now[wd] = what;
+        if (newlyWatched && !watches_.count(wd))
+            *newlyWatched = true;
+        if (what == folder)
+            folderWatch = wd;
         if (what == node)
             nodeWatch = wd;
     }
@@ -104,10 +121,14 @@ int ReplugWatch::rearm()
             removeInotifyWatch(inotify_.get(), wd);
     }
     watches_ = std::move(now);
+    // Another folder in its place, or none: what it holds from now on is new.
+    if (folderWatch_ >= 0 && folderWatch != folderWatch_)
+        entryKept_ = false;
+    folderWatch_ = folderWatch;
     nodeWatch_ = nodeWatch;
     // The folder went away between looking and watching: its parent is the one to watch.
     if (folderError == -ENOENT)
-        return rearm();
+        return rearm(newlyWatched);
     return folderError;
 }
 
@@ -125,6 +146,12 @@ ReplugWatch::Drained ReplugWatch::drain()
             // Our own removal of a watch that is no longer wanted says nothing new.
             if (event->mask & IN_IGNORED)
                 continue;
+            // An overflow may have dropped the entry's making: better a try too many
+            // than a wait for good.
+            if ((event->mask & IN_Q_OVERFLOW) ||
+                (event->wd == folderWatch_ && (event->mask & kAppears) && event->len > 0 &&
+                 name_ == event->name))
+                entryKept_ = false;
             if (event->wd == nodeWatch_ && (event->mask & IN_CLOSE) && !(event->mask & ~IN_CLOSE))
                 ++drained.nodeCloses;
             else
@@ -143,14 +170,21 @@ bool ReplugWatch::settleAfterOwnAttempt()
     // kernel merged with ours (the same kind, queued just before it) is taken for ours,
     // and the next change of the folder or the node tries again.
     const Drained drained = drain();
-    rearm();
-    return drained.other || drained.nodeCloses > 1;
+    // A folder or node watched only from now on may have changed before its watch
+    // began, where nothing saw it (the link made in a folder that appeared a moment
+    // earlier): only another attempt can tell. Each such watch is a change of the
+    // path's chain, so a path that keeps refusing is not tried in a loop.
+    bool newlyWatched = false;
+    rearm(&newlyWatched);
+    return drained.other || drained.nodeCloses > 1 || newlyWatched;
 }
 
 void ReplugWatch::onReadable()
 {
     const Drained drained = drain();
     rearm();
+    if (entryKept_)
+        return;
     if (drained.other || drained.nodeCloses > 0)
         emit changed(); // last: a listener may stop the watch
 }

@@ -6,20 +6,39 @@
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
 
+#include <QFileInfo>
+
+namespace {
+
+bool leadsToPseudoTerminal(const QString& path)
+{
+    QString at = path;
+    // As many links as the kernel itself follows.
+    for (int hop = 0; hop < 40 && QFileInfo(at).isSymLink(); ++hop)
+        at = QFileInfo(at).symLinkTarget();
+    return at.startsWith(QLatin1String("/dev/pts/"));
+}
+
+} // namespace
+
 bool TComPort::waitForReturn()
 {
     // A pseudo-terminal never comes back: its number goes to the next terminal that
     // is opened, whose owner's typing must not become pad input. A link to one is
-    // another matter: whoever makes the link again means it.
+    // another matter: whoever makes the link again means it. One left as it was
+    // leads to that next terminal.
     if (openPath_.startsWith(QLatin1String("/dev/pts/")))
         return false;
+    const ReplugWatch::Wait wait = leadsToPseudoTerminal(openPath_)
+                                       ? ReplugWatch::Wait::ForTheEntryMadeAgain
+                                       : ReplugWatch::Wait::ForAnyChange;
     // Let go of the old descriptor first: while it is held, a USB adapter plugged in
     // again gets a new kernel name (ttyUSB1 for ttyUSB0).
     device_->close();
     released_ = true;
     // No attempt before something changes: the node that just hung up may linger for a
     // moment, and opening it would reach the device that is leaving.
-    return replug_.watch(openPath_) == 0;
+    return replug_.watch(openPath_, wait) == 0;
 }
 
 void TComPort::stopWaiting()

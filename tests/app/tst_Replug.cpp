@@ -12,15 +12,44 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Changes made just before the watch on a path is placed, once each: what another
+// program may do between the watch looking at the path and watching it.
+std::map<QByteArray, std::function<void()>> g_beforeWatching;
+
+} // namespace
+
+// The watch's own calls come here first, then go on to the C library's.
+extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask)
+{
+    using Real = int (*)(int, const char*, std::uint32_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "inotify_add_watch"));
+    const auto change = g_beforeWatching.find(QByteArray(path));
+    if (change != g_beforeWatching.end()) {
+        const std::function<void()> make = std::move(change->second);
+        g_beforeWatching.erase(change);
+        make();
+    }
+    return real(fd, path, mask);
+}
 
 namespace {
 
@@ -101,6 +130,7 @@ class ReplugTest : public QObject
 
 private slots:
     void init() { failOnUnexpectedWarnings(); }
+    void cleanup() { g_beforeWatching.clear(); }
 
     // Each change the kernel queues is read by the next turn of the loop, so what is
     // not reported after a few turns is not reported at all.
@@ -299,6 +329,60 @@ private slots:
         QVERIFY(!port.Connected());
     }
 
+    // The watch looks at the path, then watches what it found; whatever is made in
+    // between is seen by no watch. Where the last look came after the port's last
+    // attempt, the port must look again by trying once more.
+    void whatAppearsJustBeforeItsWatchIsNotMissed_data()
+    {
+        QTest::addColumn<QString>("missing");   // folders gone with the cable, outermost first
+        QTest::addColumn<bool>("folderUnseen"); // the innermost folder, too, comes unseen
+
+        // The link is made just before its folder's watch, right after the folder came.
+        QTest::newRow("the link, before its folder's watch") << "by-id" << false;
+        // Two folders come at once, the inner one and then the link each before its
+        // watch: the last look is the one after the port's own attempt.
+        QTest::newRow("a folder and the link, each before its watch") << "serial/by-id" << true;
+    }
+
+    void whatAppearsJustBeforeItsWatchIsNotMissed()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, folderUnseen);
+        QTemporaryDir root;
+        const QString outer = root.path() + "/" + missing.section('/', 0, 0);
+        const QString folder = root.path() + "/" + missing;
+        const QString link = folder + QStringLiteral("/usb-Pad_1234-if00");
+        QVERIFY(QDir().mkpath(folder));
+        auto pty = std::make_unique<Pty>();
+        QVERIFY(QFile::link(pty->path(), link));
+        TComPort port;
+        Receiver receiver;
+        receiver.attach(port);
+        QSignalSpy lost(&port, &TComPort::lineLost);
+        QSignalSpy restored(&port, &TComPort::lineRestored);
+        port.SetPort(link);
+        port.SetConnected(true);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(link + ": the device went away (hang-up); waiting for "
+                                               "it to come back"));
+        QVERIFY(QDir(outer).removeRecursively());
+        pty->unplug();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(port.waitingForDevice());
+
+        Pty again;
+        g_beforeWatching[local(folder)] = [&] { QVERIFY(QFile::link(again.path(), link)); };
+        if (folderUnseen)
+            g_beforeWatching[local(outer)] = [&] { QVERIFY(QDir().mkdir(folder)); };
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(link + ": back; pad input resumes"));
+        QVERIFY(QDir().mkdir(outer));
+        QTRY_COMPARE(restored.size(), 1);
+        QVERIFY(g_beforeWatching.empty());
+        again.send("\xEE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
+    }
+
     void disconnectingWhileWaitingGivesUpTheWait()
     {
         LinkedPort linked;
@@ -469,6 +553,59 @@ private slots:
         QTRY_COMPARE(restored.size(), 1);
         QCOMPARE(script->applied.back().BaudRate, br38400);
         QCOMPARE(script->openedPath, local(links.link()).toStdString());
+    }
+
+    // The number a link left behind names goes to the next terminal opened anywhere, by
+    // this program or another: only a link made again leads to a pad.
+    void aLinkLeftToAPseudoTerminalWaitsToBeMadeAgain_data()
+    {
+        QTest::addColumn<QString>("remake");
+        QTest::newRow("made again") << "link";
+        QTest::newRow("a new link renamed over it") << "rename";
+        QTest::newRow("made again in a new folder") << "folder";
+    }
+
+    void aLinkLeftToAPseudoTerminalWaitsToBeMadeAgain()
+    {
+        QFETCH(QString, remake);
+        LinkedPort linked;
+        const LinkFolder& links = linked.links;
+        Receiver receiver;
+        receiver.attach(linked.port);
+        linked.port.SetConnected(true);
+        const QString number = linked.pty->path();
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(links.link() + ": the device went away (hang-up); "
+                                                       "waiting for it to come back"));
+        linked.pty->unplug();
+        QTRY_COMPARE(linked.lost.size(), 1);
+        QVERIFY(QFileInfo(links.link()).isSymLink());
+
+        // Terminals opened until the number is in use again, by this test or another program.
+        std::vector<std::unique_ptr<Pty>> terminals;
+        while (!QFileInfo::exists(links.link()) && terminals.size() < 256)
+            terminals.push_back(std::make_unique<Pty>());
+        QVERIFY(QFileInfo::exists(links.link()));
+        settle();
+        QVERIFY(linked.port.waitingForDevice());
+        QCOMPARE(linked.restored.size(), 0);
+
+        // Under the same number where it came back to this test.
+        if (terminals.empty() || terminals.back()->path() != number)
+            terminals.push_back(std::make_unique<Pty>());
+        const Pty& pad = *terminals.back();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        if (remake == "rename") {
+            const QString made = links.folder() + QStringLiteral("/.tmp-link");
+            QVERIFY(QFile::link(pad.path(), made));
+            QCOMPARE(::rename(local(made), local(links.link())), 0);
+        } else {
+            links.unplug(remake == "folder");
+            links.plug(pad.path());
+        }
+        QTRY_COMPARE(linked.restored.size(), 1);
+        pad.send("\xEE");
+        QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
     }
 
     // Its number goes to the next terminal opened, which must not be read as a pad.
