@@ -55,9 +55,7 @@ int ReplugWatch::watch(const QString& path, Wait wait)
         return error;
     }
     // Looked at after its folder is watched: an entry made from now on is reported.
-    struct stat entry;
-    entryKept_ = entryKept_ && folderWatch_ >= 0 &&
-                 ::lstat(QFile::encodeName(path_).constData(), &entry) == 0;
+    entryKept_ = entryKept_ && folderWatch_ >= 0 && pathPresent(QFile::encodeName(path_)) == 0;
     notifier_ = std::make_unique<QSocketNotifier>(inotify_.get(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &ReplugWatch::onReadable);
     return 0;
