@@ -356,6 +356,7 @@ private slots:
         auto pty = std::make_unique<Pty>();
         QVERIFY(QFile::link(pty->path(), link));
         TComPort port;
+        new PortMessages(port);
         Receiver receiver;
         receiver.attach(port);
         QSignalSpy lost(&port, &TComPort::lineLost);
