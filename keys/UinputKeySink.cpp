@@ -167,8 +167,10 @@ void UinputKeySink::DeviceDeleter::operator()(libevdev_uinput* device) const
 void UinputKeySink::sendKey(std::uint8_t virtualKey, bool down)
 {
     const unsigned code = keyCodeFor(virtualKey);
-    qCDebug(lcKeys, "key %c %s (evdev code %u)", virtualKey - 'A' + 'a', down ? "down" : "up",
-            code);
+    // A letter's virtual key is its capital; the trace names it as typed.
+    const bool letter = virtualKey >= 'A' && virtualKey <= 'Z';
+    qCDebug(lcKeys, "key %c %s (evdev code %u)", letter ? virtualKey - 'A' + 'a' : '?',
+            down ? "down" : "up", code);
     send(code, down);
 }
 

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: MIT
 #include "setup/SerialLog.h"
 
-Q_LOGGING_CATEGORY(lcSerial, "kestrafin.serial")
+Q_LOGGING_CATEGORY(lcSerial, "kestrafin.serial", QtInfoMsg)
