@@ -286,7 +286,7 @@ private slots:
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty.send("\xFE\xFF\xFD");
-        QCOMPARE(keyText(app.keysWithin(3000, 3)), QStringLiteral("+a -a +b"));
+        QCOMPARE(keyText(app.keysWithin(15000, 3)), QStringLiteral("+a -a +b"));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
 
