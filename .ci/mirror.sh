@@ -10,4 +10,7 @@ mirror=$(
 )
 mirror=${mirror:-http://deb.debian.org/debian}
 security=${mirror%/debian*}/debian-security
-[[ $mirror == */debian/ ]] && security+=/
+# An if, not an &&: a false test as the file's last word would fail the sourcing.
+if [[ $mirror == */debian/ ]]; then
+  security+=/
+fi
