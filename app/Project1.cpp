@@ -9,6 +9,7 @@
 #include "app/ProfileMenu.h"
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
+#include "app/ToolkitSettings.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
 #include "pad/KeySink.h"
@@ -52,11 +53,7 @@ int main(int argc, char* argv[])
     if (!keyGuardian)
         std::fprintf(stderr, "kestrafin: %s\n", unguarded.c_str());
     handleFatalSignals();
-    // The window is small: sending its few changed pixels down the X socket costs less
-    // than a shared-memory image, which waits for the server before every frame. A
-    // setting of the user's own is left alone.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    chooseToolkitSettings();
     QApplication application(argc, argv);
     // A guardian that dies alone is replaced at once (see app/GuardianWatch.h).
     GuardianWatch guardianWatch(keyGuardian.get());

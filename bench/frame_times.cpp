@@ -5,6 +5,7 @@
 // meet. Measured in-process, as wall time and as the thread's own CPU time, which a
 // busy machine stretches less. Prints figures; never asserts.
 #include "Statistics.h"
+#include "app/ToolkitSettings.h"
 #include "app/Unit1.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "pad/ButtonMap.h"
@@ -121,6 +122,7 @@ int main(int argc, char* argv[])
     }
     qputenv("DISPLAY", server.display().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    chooseToolkitSettings();
     TimingApplication application(argc, argv);
     NoKeys keys;
     Keyboard keyboard(&keys);
