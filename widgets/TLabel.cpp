@@ -21,6 +21,14 @@ TLabel::~TLabel()
     }
 }
 
+void TLabel::setBackdrop(TShape* shape)
+{
+    backdrop_ = shape;
+    // Drawn by its shape, it needs no paint event of its own: a frame that changes an
+    // indicator then delivers one instead of two.
+    setUpdatesEnabled(!shape);
+}
+
 void TLabel::setText(const QString& text)
 {
     text_.setText(text);

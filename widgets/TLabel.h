@@ -43,7 +43,7 @@ public:
     // Draws the caption with painter's origin at the caption's top-left corner.
     void drawCaption(QPainter& painter);
     // The shape that draws this caption, or nullptr when it paints itself.
-    void setBackdrop(TShape* shape) { backdrop_ = shape; }
+    void setBackdrop(TShape* shape);
     TShape* backdrop() const { return backdrop_; }
 
 protected:

@@ -10,6 +10,29 @@
 #include <QtTest>
 #include <algorithm>
 
+namespace {
+
+// Counts the events of one type a watched widget receives.
+class EventCounter final : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int& count) : type_(type), count_(count) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
+
+} // namespace
+
 class TShapeTest : public QObject
 {
     Q_OBJECT
@@ -57,6 +80,28 @@ private slots:
         expected[6] += 1;
         QCOMPARE(counts(), expected);
         QCOMPARE(picture.A->brushColor(), clGreen);
+    }
+
+    // The shape draws the caption that lies on it, so a change of colour is one paint
+    // event; the caption gets its own again once it leaves the shape.
+    void aCaptionOnItsShapeIsNotPaintedApart()
+    {
+        PadPicture picture;
+        int captionPaints = 0;
+        EventCounter counter(QEvent::Paint, captionPaints);
+        picture.Label6->installEventFilter(&counter);
+        picture.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picture));
+        QTRY_VERIFY_WITH_TIMEOUT(!RepaintPacer::pending(&picture), 5000);
+        for (const TColor color : {clGreen, clRed, clGreen}) {
+            captionPaints = 0;
+            const int painted = picture.A->paintCount();
+            picture.A->setBrushColor(color);
+            QTRY_VERIFY(picture.A->paintCount() > painted);
+            QCOMPARE(captionPaints, 0);
+        }
+        picture.Label6->move(200, 130);
+        QTRY_VERIFY(captionPaints > 0);
     }
 
     // Shapes keep their recent looks drawn; what shows must still be the shape as it is.
