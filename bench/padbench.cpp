@@ -322,6 +322,13 @@ struct Row
     std::map<std::string, Usage> loads; // "idle" and every offered load
 };
 
+// A stream's every byte is a sample; a flood's are counted at the recorder.
+double samplesApplied(const Usage& u, const std::string& load)
+{
+    return load == "flood" || load == "stream random" ? u.samplesApplied()
+                                                      : static_cast<double>(u.bytesSent);
+}
+
 QJsonObject toJson(const Percentiles& p)
 {
     QJsonArray runs;
@@ -438,10 +445,7 @@ int main(int argc, char** argv)
     for (const std::string who : {"kestrafin", "baseline", "line floor"}) {
         const Row& r = rows[who];
         for (const auto& [name, u] : r.loads) {
-            // A stream's every byte is a sample; a flood's are counted at the recorder.
-            const double applied = name == "flood" || name == "stream random"
-                                       ? u.samplesApplied()
-                                       : static_cast<double>(u.bytesSent);
+            const double applied = samplesApplied(u, name);
             const double ownPer = applied > 0 ? u.ownNs / 1e3 / applied : 0;
             const double serverPer = applied > 0 ? u.serverNs / 1e3 / applied : 0;
             std::printf("%-10s %-15s %8.2f %8.2f %9ld %9.0f %11.1f %11.1f\n", who.c_str(),
@@ -457,6 +461,40 @@ int main(int argc, char** argv)
         std::printf("%-12s %10.1f %8.1f %8.1f %8.1f\n", name, s.mapMs, s.mb.at("VmRSS"),
                     s.mb.at("VmHWM"), s.mb.at("RssAnon"));
     }
+
+    // The same figures as ratios to the script a user would write instead. The line floor
+    // pays the pseudo-terminal's hop and a wake-up and nothing else, so its ratio is the
+    // least any reader of the line can reach on this machine.
+    const Percentiles& script = rows["baseline"].latency;
+    auto aboveFloor = [&](const Percentiles& p) { return (p.p50 - f.p50) / (script.p50 - f.p50); };
+    auto perSample = [](const Usage& u, const std::string& load, bool ofXServer) {
+        const double applied = samplesApplied(u, load);
+        return applied > 0 ? static_cast<double>(ofXServer ? u.serverNs : u.ownNs) / applied : 0.0;
+    };
+    std::printf("\nratios to the baseline script\n");
+    std::printf("%-10s %16s %14s", "", "p50 above floor", "p99 diff (us)");
+    for (const Load& load : kLoads)
+        std::printf(" %21s", (std::string("own/X ") + load.name).c_str());
+    std::printf("\n");
+    for (const std::string who : {"kestrafin", "line floor"}) {
+        const Row& r = rows[who];
+        std::printf("%-10s %16.2f %14.0f", who.c_str(), aboveFloor(r.latency),
+                    r.latency.p99 - script.p99);
+        for (const Load& load : kLoads) {
+            const Usage& mine = r.loads.at(load.name);
+            const Usage& theirs = rows["baseline"].loads.at(load.name);
+            const double own = perSample(mine, load.name, false) /
+                               std::max(1.0, perSample(theirs, load.name, false));
+            const double x = perSample(mine, load.name, true) /
+                             std::max(1.0, perSample(theirs, load.name, true));
+            char pair[32];
+            std::snprintf(pair, sizeof pair, "%.2f / %.2f", own, x);
+            std::printf(" %21s", pair);
+        }
+        std::printf("\n");
+    }
+    std::printf("kestrafin start-up %+.1f ms and RSS x%.2f against the bare window with text\n",
+                kStart.mapMs - textStart.mapMs, kStart.mb.at("VmRSS") / textStart.mb.at("VmRSS"));
 
     QJsonObject latency, cpu, startup;
     for (const char* who : latencyRows)
