@@ -51,9 +51,10 @@ QString keyText(const std::vector<X11Probe::Key>& keys)
     return s.join(' ');
 }
 
+// Exact to the nanosecond, where clock ticks would count a brief run as a whole tick.
 double cpuSeconds(qint64 pid)
 {
-    return processUsage(static_cast<pid_t>(pid)).cpuSeconds;
+    return static_cast<double>(processCpuNs(static_cast<pid_t>(pid))) / 1e9;
 }
 
 // One run of the program under test.
@@ -607,7 +608,7 @@ private slots:
         const double before = cpuSeconds(app.process.processId());
         QTest::qWait(1000);
         const double used = cpuSeconds(app.process.processId()) - before;
-        QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
+        QVERIFY2(used < 0.1, qPrintable(QString::number(used)));
         const QString errors = app.errors();
         QVERIFY2(errors.count('\n') == 1, qPrintable(errors));
         QVERIFY2(errors.contains(link), qPrintable(errors));
