@@ -89,6 +89,7 @@ struct Usage
     long long ownNs = 0, serverNs = 0;
     long keyEvents = 0;
     long bytesSent = 0;
+    long wakeups = 0; // the program's context switches, all threads
     double ownPercent() const { return seconds > 0 ? ownNs / (seconds * 1e7) : 0; }
     double serverPercent() const { return seconds > 0 ? serverNs / (seconds * 1e7) : 0; }
     // Random bytes change each key with even odds, so an applied sample shows as four
@@ -276,10 +277,12 @@ private:
     {
         Usage u;
         const long eventsBefore = recorder_->count();
+        const long switches0 = processUsage(pid).contextSwitches;
         const long long own0 = processCpuNs(pid), server0 = processCpuNs(server_.pid());
         const Clock::time_point start = Clock::now();
         run(start);
         const long long own1 = processCpuNs(pid), server1 = processCpuNs(server_.pid());
+        u.wakeups = processUsage(pid).contextSwitches - switches0;
         u.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         u.ownNs = own1 - own0;
         u.serverNs = server1 - server0;
@@ -347,6 +350,7 @@ QJsonObject toJson(const Usage& u)
             {"x_server_cpu_percent", u.serverPercent()},
             {"bytes_sent", static_cast<double>(u.bytesSent)},
             {"key_events", static_cast<double>(u.keyEvents)},
+            {"wakeups", static_cast<double>(u.wakeups)},
             {"samples_applied", u.samplesApplied()}};
 }
 
@@ -440,17 +444,17 @@ int main(int argc, char** argv)
 
     std::printf("\nCPU under each offered load, %d s each (schedstat; own and the X server's)\n",
                 seconds);
-    std::printf("%-10s %-15s %8s %8s %9s %9s %11s %11s\n", "", "load", "own %", "X %", "bytes",
-                "samples", "own us/smp", "X us/smp");
+    std::printf("%-10s %-15s %8s %8s %9s %9s %11s %11s %8s\n", "", "load", "own %", "X %", "bytes",
+                "samples", "own us/smp", "X us/smp", "wake/s");
     for (const std::string who : {"kestrafin", "baseline", "line floor"}) {
         const Row& r = rows[who];
         for (const auto& [name, u] : r.loads) {
             const double applied = samplesApplied(u, name);
             const double ownPer = applied > 0 ? u.ownNs / 1e3 / applied : 0;
             const double serverPer = applied > 0 ? u.serverNs / 1e3 / applied : 0;
-            std::printf("%-10s %-15s %8.2f %8.2f %9ld %9.0f %11.1f %11.1f\n", who.c_str(),
+            std::printf("%-10s %-15s %8.2f %8.2f %9ld %9.0f %11.1f %11.1f %8.0f\n", who.c_str(),
                         name.c_str(), u.ownPercent(), u.serverPercent(), u.bytesSent, applied,
-                        ownPer, serverPer);
+                        ownPer, serverPer, u.seconds > 0 ? u.wakeups / u.seconds : 0);
         }
         std::printf("%-10s %-15s %.1f wake-ups/s\n", who.c_str(), "idle", r.idleWakeups);
     }
