@@ -44,23 +44,20 @@ void RepaintPacer::request(QWidget* widget)
         widget->update();
         return;
     }
-    if (!pending_.contains(widget))
-        pending_.append(widget);
-    // A frame's time come, the change that arrives paints with everything waiting: the
-    // frame rides on the wake-up the sample caused rather than on one of its own.
-    if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs) {
-        flush();
+    if (!timer_.isActive() && (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs)) {
+        widget->update();
+        sinceFlush_.restart();
+        frameOpen_ = true;
         return;
     }
-    // Late enough that a pad still streaming brings the next frame first; the timer
-    // only shows the last change of a burst.
+    if (!pending_.contains(widget))
+        pending_.append(widget);
     if (!timer_.isActive())
-        timer_.start(static_cast<int>(qMax<qint64>(0, kLastChangeMs - sinceFlush_.elapsed())));
+        timer_.start(static_cast<int>(qMax<qint64>(0, kFrameMs - sinceFlush_.elapsed())));
 }
 
 void RepaintPacer::flush()
 {
-    timer_.stop();
     for (const QPointer<QWidget>& widget : std::as_const(pending_)) {
         if (widget)
             widget->update();

@@ -11,16 +11,14 @@ class QWidget;
 
 // Repaints a window's widgets at most once per frame. An isolated change paints at
 // once; a flood of changes (a pad streaming at full line speed) is painted once per
-// frame instead of once per sample, which no screen could show anyway, each frame with
-// the first change that comes after its time. Nothing is armed while nothing changes.
+// frame instead of once per sample, which no screen could show anyway. Nothing is
+// armed while nothing changes.
 class RepaintPacer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kFrameMs = 16;
-    // The longest a change waits for its frame, once the pad has gone quiet.
-    static constexpr int kLastChangeMs = 24;
 
     // The pacer of window, made on first use. Widgets that change often keep it
     // rather than ask for it on every change.
