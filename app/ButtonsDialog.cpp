@@ -2,8 +2,8 @@
 #include "app/ButtonsDialog.h"
 
 #include "app/Unit1.h"
+#include "pad/ButtonMapper.h"
 #include "pad/KeyNames.h"
-#include "pad/Keyboard.h"
 #include "widgets/TShape.h"
 
 #include <QEvent>
@@ -21,7 +21,7 @@ const char* const kListed[] = {
 
 } // namespace
 
-ButtonsDialog::ButtonsDialog(const ButtonMapping& mapping, const Keyboard& keyboard, TForm1& form)
+ButtonsDialog::ButtonsDialog(const ButtonMapping& mapping, const ButtonMapper& mapper, TForm1& form)
     : QDialog(&form), original_(mapping), form_(form)
 {
     setupUi(this);
@@ -42,9 +42,7 @@ ButtonsDialog::ButtonsDialog(const ButtonMapping& mapping, const Keyboard& keybo
         row.choice->addItem(QStringLiteral("(the key pressed)"));
         for (const char* name : kListed)
             row.choice->addItem(QString::fromLatin1(name));
-        row.capture->fromPad = [&keyboard](std::uint32_t keysym) {
-            return keyboard.holdsMappedKey(keysym);
-        };
+        row.capture->fromPad = [&mapper](std::uint32_t keysym) { return mapper.padSends(keysym); };
         const ButtonOutput& output = mapping.buttons[i];
         ButtonOutput plain = output;
         plain.turboHz = 0;

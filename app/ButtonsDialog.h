@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-class Keyboard;
+class ButtonMapper;
 class TForm1;
 
 // What each button sends, row by row: a key pressed in the capture field or one from
@@ -19,7 +19,7 @@ class ButtonsDialog : public QDialog, public Ui::ButtonsDialog
 
 public:
     // form: its pad picture tells which rows to highlight while the pad is pressed.
-    ButtonsDialog(const ButtonMapping& mapping, const Keyboard& keyboard, TForm1& form);
+    ButtonsDialog(const ButtonMapping& mapping, const ButtonMapper& mapper, TForm1& form);
 
     // The map the rows say; nothing, with error naming the row, when one is not a map.
     std::optional<ButtonMapping> mapping(QString& error) const;

@@ -3,11 +3,10 @@
 
 #include <QGuiApplication>
 #include <QWindow>
-#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
-OwnWindowGate::OwnWindowGate(KeySink* sink, QObject* parent) : QObject(parent), sink_(sink)
+OwnWindowGate::OwnWindowGate(QObject* parent) : QObject(parent)
 {
     // On X11 the server's focus events decide: Qt's own state follows them late, and
     // would close the way again after they opened it.
@@ -26,41 +25,12 @@ OwnWindowGate::~OwnWindowGate()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-void OwnWindowGate::sendKey(std::uint8_t virtualKey, bool down)
-{
-    if (!sink_ || virtualKey < 'A' || virtualKey > 'Z' || !open())
-        return;
-    const auto bit = std::uint32_t{1} << (virtualKey - 'A');
-    down_ = down ? down_ | bit : down_ & ~bit;
-    sink_->sendKey(virtualKey, down);
-}
-
-void OwnWindowGate::sendKeysym(std::uint32_t keysym, bool down)
-{
-    if (!sink_ || !open())
-        return;
-    const auto held = std::find(keysymsDown_.begin(), keysymsDown_.end(), keysym);
-    if (down && held == keysymsDown_.end())
-        keysymsDown_.push_back(keysym);
-    else if (!down && held != keysymsDown_.end())
-        keysymsDown_.erase(held);
-    sink_->sendKeysym(keysym, down);
-}
-
-void OwnWindowGate::flush()
-{
-    if (sink_)
-        sink_->flush();
-}
-
-bool OwnWindowGate::open()
+bool OwnWindowGate::keysMayPass()
 {
     // Asked only while our window seems active, which costs nothing while the user
-    // plays elsewhere.
-    if (ours_ && !(ours_ = focusStillOurs())) {
-        down_ = 0;
-        keysymsDown_.clear();
-    }
+    // plays elsewhere: the focus may have left a moment ago.
+    if (ours_)
+        ours_ = focusStillOurs();
     return !ours_;
 }
 
@@ -100,20 +70,10 @@ void OwnWindowGate::setOurs(bool ours)
 {
     if (ours == ours_)
         return;
-    ours_ = ours;
-    if (!ours || !sink_)
-        return;
     // Keys held in the other program would repeat there while the user is here.
-    while (!keysymsDown_.empty()) {
-        sink_->sendKeysym(keysymsDown_.back(), false);
-        keysymsDown_.pop_back();
-    }
-    for (int letter = 0; letter < 26; ++letter) {
-        if (down_ & (std::uint32_t{1} << letter))
-            sink_->sendKey(static_cast<std::uint8_t>('A' + letter), false);
-    }
-    down_ = 0;
-    sink_->flush();
+    if (ours)
+        emit ownWindowActivated();
+    ours_ = ours;
 }
 
 bool OwnWindowGate::focusStillOurs() const

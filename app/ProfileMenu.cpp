@@ -74,7 +74,7 @@ bool ProfileMenu::useProfile(const QString& name)
 
 void ProfileMenu::editButtons()
 {
-    ButtonsDialog dialog(control_.mapping(), control_.keyboard(), form_);
+    ButtonsDialog dialog(control_.mapping(), control_.mapper(), form_);
     while (dialog.exec() == QDialog::Accepted) {
         QString error;
         const std::optional<ButtonMapping> mapping = dialog.mapping(error);

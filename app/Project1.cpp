@@ -10,8 +10,10 @@
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
 #include "app/ToolkitSettings.h"
+#include "app/TurboTimer.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
+#include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
@@ -86,20 +88,24 @@ int main(int argc, char* argv[])
                          .arg(QString::fromStdString(problem));
     if (!keySink && !mappedKeys.empty())
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
-    // Keys go to the sink only while no window of ours is active.
-    OwnWindowGate ownWindowGate(keySink.get());
     bool warn = !keySink && !mappedKeys.empty();
     // Declared after its sink, so that it releases what it holds before the sink goes.
-    Keyboard keyboard(&ownWindowGate);
+    Keyboard keyboard(keySink.get());
+    // Keys go to the sink only while no window of ours is active.
+    OwnWindowGate ownWindowGate;
+    keyboard.setGate(&ownWindowGate);
+    QObject::connect(&ownWindowGate, &OwnWindowGate::ownWindowActivated, &ownWindowGate,
+                     [&keyboard] { keyboard.releaseHeldKeys(); });
+    // Every sample's road, whatever the map. Declared after the keyboard: it goes first
+    // and leaves the keyboard its keys.
+    ButtonMapper mapper(keyboard, std::make_unique<TurboTimer>());
     // Stopped, the program could not let go of a key, which the X server would repeat
     // until SIGCONT; the next sample after it presses again what the pad holds.
-    QObject::connect(&shutdownSignals, &ShutdownSignals::stopRequested, &ownWindowGate,
-                     [&keyboard] {
-                         keyboard.releaseHeldKeys();
-                         ShutdownSignals::stopAsTheDefaultWould();
-                     });
-    // Declared after the keyboard: it goes first and leaves the keyboard its keys.
-    MappingControl mappingControl(keyboard, keySink.get());
+    QObject::connect(&shutdownSignals, &ShutdownSignals::stopRequested, &ownWindowGate, [&mapper] {
+        mapper.releaseHeldKeys();
+        ShutdownSignals::stopAsTheDefaultWould();
+    });
+    MappingControl mappingControl(mapper);
     QString mapProblem;
     if (!mappingControl.apply(options.mapping, mapProblem)) {
         // The gamepad cannot be had: its buttons send nothing rather than something else.
@@ -117,7 +123,7 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        TForm1 Form1(keyboard);
+        TForm1 Form1(mapper);
         const PadOutput output =
             options.mapping.usesGamepad() ? PadOutput::gamepad : PadOutput::keys;
         new ProfileMenu(Form1, mappingControl, output); // owned by the window
@@ -152,6 +158,6 @@ int main(int argc, char* argv[])
         result = application.exec();
     }
     // The window and its port are gone: nothing can press a key any more.
-    keyboard.releaseHeldKeys();
+    mapper.releaseHeldKeys();
     return result;
 }

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/TurboTimer.h"
 
-#include "pad/ButtonMapper.h"
-
 TurboTimer::TurboTimer()
 {
     clock_.start();
     timer_.setSingleShot(true);
     // 30 Hz means 16 ms halves: the coarse timer's 5 % slack would show.
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (mapper_)
-            mapper_->turboTick();
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { wake(); });
 }
 
 std::int64_t TurboTimer::nowMicroseconds()

@@ -6,16 +6,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-class ButtonMapper;
-
 // The turbo buttons' clock on the UI thread's event loop. Its timer runs only while
 // the mapper has asked for a wake-up, that is while a turbo button is held.
 class TurboTimer final : public TurboClock
 {
 public:
     TurboTimer();
-
-    void setMapper(ButtonMapper* mapper) { mapper_ = mapper; }
 
     std::int64_t nowMicroseconds() override;
     void wakeAt(std::int64_t microseconds) override;
@@ -26,5 +22,4 @@ public:
 private:
     QElapsedTimer clock_;
     QTimer timer_;
-    ButtonMapper* mapper_ = nullptr;
 };

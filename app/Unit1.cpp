@@ -5,7 +5,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/ConnectionControl.h"
 #include "app/ErrorBoundary.h"
-#include "pad/Keyboard.h"
+#include "pad/ButtonMapper.h"
 #include "pad/SampleHandler.h"
 #include "pad/SampleSource.h"
 #include "serial/TComPort.h"
@@ -15,10 +15,10 @@
 #include <QIcon>
 #include <QScreen>
 
-TForm1::TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device, QWidget* parent)
+TForm1::TForm1(ButtonMapper& mapper, std::unique_ptr<SerialDevice> device, QWidget* parent)
     : QWidget(parent),
       applicationTitle(applicationTitleFor(QCoreApplication::applicationFilePath())),
-      keyboard_(keyboard)
+      mapper_(mapper)
 {
     setupUi(this);
     // Set here because the form description holds font sizes in points only, and a
@@ -56,7 +56,7 @@ void TForm1::releaseKeys()
 {
     // The picture keeps the last sample: it shows what the pad last said, and only the
     // keys, which would otherwise repeat in someone else's window, must let go.
-    keyboard_.releaseHeldKeys();
+    mapper_.releaseHeldKeys();
 }
 
 void TForm1::placeAtDesktopCentre()
@@ -142,8 +142,8 @@ void TForm1::portaRxChar(QObject* /*Sender*/, int Count)
     // Through the trace only while it is on: off, a sample pays for one flag's test.
     if (lcApp().isDebugEnabled()) {
         TracedSamples samples(*porta);
-        handleReceivedBytes(samples, Count, *this, keyboard_);
+        handleReceivedBytes(samples, Count, *this, mapper_);
     } else {
-        handleReceivedBytes(*porta, Count, *this, keyboard_);
+        handleReceivedBytes(*porta, Count, *this, mapper_);
     }
 }

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-class Keyboard;
+class ButtonMapper;
 class TComPort;
 class SerialDevice;
 
@@ -18,9 +18,9 @@ class TForm1 : public QWidget, public Ui::TForm1, private IndicatorPanel
     Q_OBJECT
 
 public:
-    // keyboard receives the pad's key events and outlives the window; tests pass a
-    // device of their own for the serial port.
-    explicit TForm1(Keyboard& keyboard, std::unique_ptr<SerialDevice> device = {},
+    // mapper turns the pad's samples into key events and outlives the window; tests
+    // pass a device of their own for the serial port.
+    explicit TForm1(ButtonMapper& mapper, std::unique_ptr<SerialDevice> device = {},
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -47,5 +47,5 @@ private:
     void releaseKeys();
     void placeAtDesktopCentre();
 
-    Keyboard& keyboard_;
+    ButtonMapper& mapper_;
 };

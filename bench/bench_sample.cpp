@@ -3,6 +3,7 @@
 // once into a recorder (the program's own cost) and once through XTest into a real X
 // server (what a user pays).
 #include "keys/XTestKeySink.h"
+#include "pad/ButtonMapper.h"
 #include "pad/IndicatorPanel.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
@@ -25,7 +26,7 @@ struct CountingPanel final : IndicatorPanel
 struct CountingKeys final : KeySink
 {
     long events = 0;
-    void sendKey(std::uint8_t, bool) override { ++events; }
+    void sendKey(std::uint32_t, bool) override { ++events; }
 };
 
 struct OneByte final : SampleSource
@@ -42,11 +43,12 @@ void BM_SampleIntoRecorder(benchmark::State& state)
 {
     CountingKeys keys;
     Keyboard keyboard(&keys);
+    ButtonMapper mapper(keyboard);
     CountingPanel panel;
     OneByte source;
     for (auto _ : state) {
         source.byte = static_cast<char>(source.byte == '\xFE' ? '\xFF' : '\xFE');
-        handleReceivedBytes(source, 1, panel, keyboard);
+        handleReceivedBytes(source, 1, panel, mapper);
         benchmark::DoNotOptimize(panel.last);
     }
     state.counters["key events/s"] =
@@ -68,11 +70,12 @@ void BM_SampleThroughXTest(benchmark::State& state)
         return;
     }
     Keyboard keyboard(sink.get());
+    ButtonMapper mapper(keyboard);
     CountingPanel panel;
     OneByte source;
     for (auto _ : state) {
         source.byte = static_cast<char>(source.byte == '\xFE' ? '\xFF' : '\xFE');
-        handleReceivedBytes(source, 1, panel, keyboard);
+        handleReceivedBytes(source, 1, panel, mapper);
     }
 }
 BENCHMARK(BM_SampleThroughXTest)->UseRealTime();

@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "pad/ButtonMap.h"
+#include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "support/XvfbServer.h"
@@ -61,7 +62,7 @@ public:
 
 struct NoKeys final : KeySink
 {
-    void sendKey(std::uint8_t, bool) override {}
+    void sendKey(std::uint32_t, bool) override {}
 };
 
 void settleFor(int ms)
@@ -126,7 +127,8 @@ int main(int argc, char* argv[])
     TimingApplication application(argc, argv);
     NoKeys keys;
     Keyboard keyboard(&keys);
-    TForm1 form(keyboard, std::make_unique<FakeSerialDevice>());
+    ButtonMapper mapper(keyboard);
+    TForm1 form(mapper, std::make_unique<FakeSerialDevice>());
     application.window = &form;
     form.show();
     settleFor(500);

@@ -8,6 +8,7 @@
 // the samples this prints.
 #include "app/Unit1.h"
 #include "keys/XTestKeySink.h"
+#include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
@@ -27,10 +28,10 @@ struct CountingSink final : KeySink
 {
     KeySink* next = nullptr;
     long events = 0;
-    void sendKey(std::uint8_t virtualKey, bool down) override
+    void sendKey(std::uint32_t keysym, bool down) override
     {
         ++events;
-        next->sendKey(virtualKey, down);
+        next->sendKey(keysym, down);
     }
     void flush() override { next->flush(); }
 };
@@ -73,8 +74,9 @@ int main(int argc, char* argv[])
     CountingSink counting;
     counting.next = sink.get();
     Keyboard keyboard(&counting);
+    ButtonMapper mapper(keyboard);
     Pty pty;
-    TForm1 form(keyboard);
+    TForm1 form(mapper);
     form.porta->SetPort(pty.path());
     form.show();
     QCoreApplication::processEvents();

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "base/UniqueFd.h"
 #include "pad/GamepadSink.h"
 
 #include <memory>
 #include <string>
 
-struct libevdev_uinput;
+class UinputDevice;
 
 // A game controller in the kernel, for emulators and SDL games, laid out as the
 // kernel's gamepad document lays out a NES pad: A east, B south, Select, Start, and
@@ -25,7 +24,7 @@ public:
     // Returns nullptr and fills error with what is missing and how to fix it.
     static std::unique_ptr<UinputGamepad> open(const char* uinputPath, std::string& error);
     // Puts every control at rest first; the kernel's end of the device covers a crash.
-    ~UinputGamepad();
+    ~UinputGamepad() override;
 
     UinputGamepad(const UinputGamepad&) = delete;
     UinputGamepad& operator=(const UinputGamepad&) = delete;
@@ -37,14 +36,8 @@ public:
     std::string eventNode() const;
 
 private:
-    struct DeviceDeleter
-    {
-        void operator()(libevdev_uinput* device) const;
-    };
+    explicit UinputGamepad(std::unique_ptr<UinputDevice> device);
 
-    UinputGamepad(UniqueFd fd, libevdev_uinput* device);
-
-    UniqueFd fd_; // closes last: the device is destroyed through it
-    std::unique_ptr<libevdev_uinput, DeviceDeleter> device_;
+    std::unique_ptr<UinputDevice> device_;
     GamepadState last_;
 };

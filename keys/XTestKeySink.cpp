@@ -13,17 +13,6 @@
 #include <cstdint>
 #include <xcb/xtest.h>
 
-namespace {
-
-// Keycodes of the letters on a US layout under the evdev rules every Linux X server
-// uses; taken when the current layout has no key for a letter at all.
-constexpr std::array<unsigned char, 26> kUsPositions{
-    38, 56, 54, 40, 26, 41, 42, 43, 31, 44, 45, 46, 58, // a..m
-    57, 32, 33, 24, 27, 39, 28, 30, 55, 25, 53, 29, 52, // n..z
-};
-
-} // namespace
-
 std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::string& error,
                                                  KeyGuardian* guardian)
 {
@@ -75,74 +64,58 @@ void XTestKeySink::handleQueuedEvent()
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
-        keycodes_.fill(0);
-        keysymCodes_.clear();
+        for (Key& key : keys_)
+            key.keycode = 0;
     }
 }
 
-unsigned XTestKeySink::keycodeFor(char letter)
+XTestKeySink::Key* XTestKeySink::entryFor(std::uint32_t keysym)
 {
-    const auto index = static_cast<std::size_t>(letter - 'a');
-    if (keycodes_[index] == 0) {
-        // The lower-case keysym finds the key without Shift, so the focused program
-        // sees a plain letter.
-        const KeySym keysym = XK_a + static_cast<KeySym>(index);
-        KeyCode code = XKeysymToKeycode(display_, keysym);
-        keycodes_[index] = code != 0 ? code : kUsPositions[index];
+    for (Key& key : keys_) {
+        if (key.keysym == keysym)
+            return &key;
     }
-    return keycodes_[index];
+    if (!findKeysym(keysym))
+        return nullptr;
+    keys_.push_back({keysym, 0, 0});
+    return &keys_.back();
 }
 
-unsigned XTestKeySink::keycodeForKeysym(std::uint32_t keysym)
+unsigned XTestKeySink::keycodeFor(std::uint32_t keysym)
 {
-    const auto known = keysymCodes_.find(keysym);
-    if (known != keysymCodes_.end())
-        return known->second;
-    const KeyName* key = findKeysym(keysym);
-    if (!key)
-        return 0;
-    // As for the letters: a layout without the keysym gets the key at its US place.
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    const auto keycode = static_cast<unsigned char>(code != 0 ? code : key->usPosition + 8);
-    keysymCodes_.emplace(keysym, keycode);
-    return keycode;
+    Key* key = entryFor(keysym);
+    return key ? lookUp(*key) : 0;
 }
 
-void XTestKeySink::sendKeysym(std::uint32_t keysym, bool down)
+unsigned XTestKeySink::lookUp(Key& key)
 {
-    while (XEventsQueued(display_, QueuedAlready) > 0)
-        handleQueuedEvent();
-    // Held keys keep the key they went down on, as the letters do (see sendKey).
-    const auto held = keysymPressedAt_.find(keysym);
-    const unsigned keycode =
-        held != keysymPressedAt_.end() ? held->second : keycodeForKeysym(keysym);
-    if (keycode == 0)
-        return;
-    if (down)
-        keysymPressedAt_[keysym] = static_cast<unsigned char>(keycode);
-    else if (held != keysymPressedAt_.end())
-        keysymPressedAt_.erase(held);
-    qCDebug(lcKeys, "key %s %s (X keycode %u)", findKeysym(keysym)->name, down ? "down" : "up",
-            keycode);
-    inject(keycode, down);
+    if (key.keycode == 0) {
+        // A letter's keysym is lower case, which finds the key without Shift, so the
+        // focused program sees a plain letter. A layout without the keysym gets the key
+        // at its US place.
+        const KeyCode code = XKeysymToKeycode(display_, key.keysym);
+        key.keycode =
+            static_cast<unsigned char>(code != 0 ? code : findKeysym(key.keysym)->usPosition + 8);
+    }
+    return key.keycode;
 }
 
-void XTestKeySink::sendKey(std::uint8_t virtualKey, bool down)
+void XTestKeySink::sendKey(std::uint32_t keysym, bool down)
 {
-    if (virtualKey < 'A' || virtualKey > 'Z')
-        return;
-    const char letter = static_cast<char>(virtualKey - 'A' + 'a');
     // What an earlier call read but did not handle yet; asking the socket is the job of
     // handlePendingEvents, so a key event costs no extra system call.
     while (XEventsQueued(display_, QueuedAlready) > 0)
         handleQueuedEvent();
+    Key* key = entryFor(keysym);
+    if (!key)
+        return;
     // A held key stays on the key it went down on, for its repeats and its release, even
     // when the layout changed in between: the server would otherwise auto-repeat the old
     // key for ever.
-    const auto index = static_cast<std::size_t>(letter - 'a');
-    const unsigned keycode = pressedAt_[index] != 0 ? pressedAt_[index] : keycodeFor(letter);
-    pressedAt_[index] = down ? static_cast<unsigned char>(keycode) : 0;
-    qCDebug(lcKeys, "key %c %s (X keycode %u)", letter, down ? "down" : "up", keycode);
+    const unsigned keycode = key->pressedAt != 0 ? key->pressedAt : lookUp(*key);
+    key->pressedAt = down ? static_cast<unsigned char>(keycode) : 0;
+    qCDebug(lcKeys, "key %s %s (X keycode %u)", findKeysym(keysym)->name, down ? "down" : "up",
+            keycode);
     inject(keycode, down);
 }
 

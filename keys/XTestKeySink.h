@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 class KeyGuardian;
 class QSocketNotifier;
@@ -33,32 +33,36 @@ public:
     XTestKeySink& operator=(const XTestKeySink&) = delete;
 
     // Queues the key event; flush sends it.
-    void sendKey(std::uint8_t virtualKey, bool down) override;
+    void sendKey(std::uint32_t keysym, bool down) override;
     void flush() override;
-    void sendKeysym(std::uint32_t keysym, bool down) override;
 
     // Reads what the server has sent (a changed layout) without blocking; the event
     // loop calls it when the connection turns readable.
     void handlePendingEvents();
 
-    // The keycode used for a letter under the current layout (for tests).
-    unsigned keycodeFor(char letter);
-    // The same for a key of a user's map; 0 for a keysym outside pad/KeyNames.
-    unsigned keycodeForKeysym(std::uint32_t keysym);
+    // The keycode a key goes down on under the current layout; 0 for a keysym outside
+    // pad/KeyNames, which is never sent.
+    unsigned keycodeFor(std::uint32_t keysym);
 
 private:
+    struct Key
+    {
+        std::uint32_t keysym;
+        unsigned char keycode;   // 0: not looked up under the current layout yet
+        unsigned char pressedAt; // the keycode it is held down on; 0: not held
+    };
+
     XTestKeySink(_XDisplay* display, KeyGuardian* guardian);
     void handleQueuedEvent();
+    Key* entryFor(std::uint32_t keysym);
+    unsigned lookUp(Key& key);
     // Queues one key event for the next flush, with the guardian told in time.
     void inject(unsigned keycode, bool down);
 
     _XDisplay* display_;
     xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
-    std::array<unsigned char, 26> keycodes_{};  // 0: not looked up yet
-    std::array<unsigned char, 26> pressedAt_{}; // the keycode a held letter went down on
-    // The same two for the keys of a user's map, by keysym.
-    std::unordered_map<std::uint32_t, unsigned char> keysymCodes_;
-    std::unordered_map<std::uint32_t, unsigned char> keysymPressedAt_;
+    // The keys sent so far, a few at most: a short row beats hashing.
+    std::vector<Key> keys_;
     std::unique_ptr<QSocketNotifier> layoutWatch_;
     KeyGuardian* guardian_;
     // Keys released in the queue: the guardian forgets them only once they are sent.

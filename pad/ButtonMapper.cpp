@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "pad/ButtonMapper.h"
 
-#include "pad/GamepadSink.h"
 #include "pad/IndicatorPanel.h"
 #include "pad/Keyboard.h"
 #include "pad/TurboClock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -44,40 +44,52 @@ void addControl(GamepadState& state, GamepadControl control)
 
 } // namespace
 
-ButtonMapper::ButtonMapper(const ButtonMapping& mapping, Keyboard& keyboard, GamepadSink* gamepad,
-                           TurboClock* clock)
-    : mapping_(mapping), keyboard_(keyboard), gamepad_(gamepad), clock_(clock)
+ButtonMapper::ButtonMapper(Keyboard& keyboard, std::unique_ptr<TurboClock> clock)
+    : keyboard_(keyboard), clock_(std::move(clock))
 {
-}
-
-std::unique_ptr<ButtonMapper> ButtonMapper::install(const ButtonMapping& mapping,
-                                                    Keyboard& keyboard, GamepadSink* gamepad,
-                                                    TurboClock* clock)
-{
-    if (mapping.isDefaultKeys())
-        return nullptr;
-    auto mapper = std::make_unique<ButtonMapper>(mapping, keyboard, gamepad, clock);
-    keyboard.setMapper(mapper.get());
-    return mapper;
+    if (clock_)
+        clock_->setOnWake([this] { turboTick(); });
 }
 
 ButtonMapper::~ButtonMapper()
 {
     stop();
-    if (keyboard_.mapper() == this)
-        keyboard_.setMapper(nullptr);
 }
 
 void ButtonMapper::setMapping(const ButtonMapping& mapping)
 {
-    stop();
+    releaseHeldKeys();
     mapping_ = mapping;
+    upEverySample_ = mapping.isDefaultKeys();
+}
+
+void ButtonMapper::setGamepad(std::unique_ptr<GamepadSink> gamepad)
+{
+    stop();
+    gamepad_ = std::move(gamepad);
+}
+
+void ButtonMapper::releaseHeldKeys()
+{
+    // First, so that no turbo presses a key again behind the release.
+    stop();
+    // The letters go up in the table's order, as a sample would let them go; the keys
+    // of a user's map last pressed first (the keyboard's order), as a combination is.
+    if (upEverySample_) {
+        for (const ButtonOutput& output : mapping_.buttons) {
+            for (std::size_t k = output.keyCount; k-- > 0;) {
+                if (keyboard_.holds(output.keys[k]))
+                    keyboard_.sendKey(output.keys[k], false);
+            }
+        }
+    }
+    keyboard_.releaseHeldKeys();
 }
 
 void ButtonMapper::pressKeys(const ButtonOutput& output)
 {
     for (std::size_t k = 0; k < output.keyCount; ++k)
-        keyboard_.sendMappedKey(output.keys[k], true);
+        keyboard_.sendKey(output.keys[k], true);
 }
 
 bool ButtonMapper::pressedElsewhere(std::uint32_t keysym, std::uint8_t sample,
@@ -114,18 +126,37 @@ bool ButtonMapper::releasedLater(std::uint32_t keysym, std::uint8_t sample, std:
 
 void ButtonMapper::releaseKeys(const ButtonOutput& output, std::uint8_t sample, std::size_t row)
 {
+    if (upEverySample_) {
+        for (std::size_t k = output.keyCount; k-- > 0;)
+            keyboard_.sendKey(output.keys[k], false, Keyboard::Up::always);
+        return;
+    }
     // A key two rows share goes up with the last of them, so that each combination is
     // still let go in reverse (Shift after its letter).
     for (std::size_t k = output.keyCount; k-- > 0;) {
         const std::uint32_t keysym = output.keys[k];
-        if (keyboard_.holdsMappedKey(keysym) && !pressedElsewhere(keysym, sample, row) &&
+        if (keyboard_.holds(keysym) && !pressedElsewhere(keysym, sample, row) &&
             !releasedLater(keysym, sample, row))
-            keyboard_.sendMappedKey(keysym, false);
+            keyboard_.sendKey(keysym, false);
     }
+}
+
+bool ButtonMapper::padSends(std::uint32_t keysym) const
+{
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        const ButtonOutput& output = mapping_.buttons[i];
+        if (output.kind != OutputKind::keys || !isPressed(lastSample_, kButtonMap[i]))
+            continue;
+        const auto end = output.keys.begin() + output.keyCount;
+        if (std::find(output.keys.begin(), end, keysym) != end)
+            return true;
+    }
+    return false;
 }
 
 void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
 {
+    lastSample_ = sample;
     GamepadState pad;
     bool turboChanged = false;
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
@@ -168,6 +199,9 @@ void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
     }
     if (turboChanged)
         scheduleTurbo();
+    // A sample's key events go out together: the X server reads them in one go, and the
+    // first key reaches the focused program sooner than when each wakes the server alone.
+    keyboard_.flush();
 }
 
 void ButtonMapper::turboTick()
@@ -184,10 +218,8 @@ void ButtonMapper::turboTick()
         if (turbo.down) {
             pressKeys(output);
         } else {
-            for (std::size_t k = output.keyCount; k-- > 0;) {
-                if (keyboard_.holdsMappedKey(output.keys[k]))
-                    keyboard_.sendMappedKey(output.keys[k], false);
-            }
+            for (std::size_t k = output.keyCount; k-- > 0;)
+                keyboard_.sendKey(output.keys[k], false);
         }
         turbo.nextToggle = toggleTime(turbo.start, ++turbo.toggles, output.turboHz);
         // After a late wake-up the count starts again rather than catch up in a burst.

@@ -2,46 +2,52 @@
 #pragma once
 
 #include "pad/ButtonMapping.h"
+#include "pad/GamepadSink.h"
+#include "pad/TurboClock.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
-class GamepadSink;
 class IndicatorPanel;
 class Keyboard;
-class TurboClock;
 
-// Applies samples under a map the user chose. Per sample it keeps the original order
-// (rows in table order, colour first, then that row's keys: in press order going down,
-// in reverse going up) and sends nothing the map does not name. A key goes up only
-// when this program holds it and no button still pressed in the sample sends it, so
-// that two instances driving one desktop never release each other's keys.
+// Applies every sample, under whatever map is in force: the road of every key. Per
+// sample it keeps the original order (rows in table order, colour first, then that
+// row's keys: in press order going down, in reverse going up) and sends nothing the
+// map does not name. Under the default letters every sample sends all eight events,
+// key-ups for released buttons included. Under a map the user chose, a key goes up
+// only when this program holds it and no button still pressed in the sample sends it,
+// so that two instances driving one desktop never release each other's keys.
 class ButtonMapper
 {
 public:
-    // gamepad and clock may be null when the map has no gamepad control or no turbo.
-    ButtonMapper(const ButtonMapping& mapping, Keyboard& keyboard, GamepadSink* gamepad,
-                 TurboClock* clock);
-    // The mapper for a map, installed on keyboard; nullptr for the default letters,
-    // which keep the keyboard's own road, unchanged and as fast as ever.
-    static std::unique_ptr<ButtonMapper> install(const ButtonMapping& mapping, Keyboard& keyboard,
-                                                 GamepadSink* gamepad, TurboClock* clock);
-    // Leaves the keyboard to its letters; what is held stays the keyboard's to release.
+    // clock may be null when no map will use turbo; the mapper owns it.
+    explicit ButtonMapper(Keyboard& keyboard, std::unique_ptr<TurboClock> clock = nullptr);
+    // Stops its turbo and puts the gamepad at rest; the keys stay the keyboard's.
     ~ButtonMapper();
 
     ButtonMapper(const ButtonMapper&) = delete;
     ButtonMapper& operator=(const ButtonMapper&) = delete;
 
     const ButtonMapping& mapping() const { return mapping_; }
-    bool hasGamepad() const { return gamepad_ != nullptr; }
-    // Stops what the old map holds; the keys themselves are the keyboard's to release.
+    Keyboard& keyboard() { return keyboard_; }
+    const Keyboard& keyboard() const { return keyboard_; }
+    // Releases what the old map holds, then puts the new one in force.
     void setMapping(const ButtonMapping& mapping);
+    // Where gamepad controls go from now on; once made, a device stays to the end.
+    void setGamepad(std::unique_ptr<GamepadSink> gamepad);
+    bool hasGamepad() const { return gamepad_ != nullptr; }
 
+    // Applies one pad state byte and sends its key events together.
     void applySample(std::uint8_t sample, IndicatorPanel& panel);
-    void turboTick();
-    // Stops every turbo and puts the gamepad at rest; called before the keyboard
-    // releases its keys, whenever sampling stops and at every end.
+    // Whether a button pressed in the last sample sends this key: a key event the pad
+    // caused, however late it arrives.
+    bool padSends(std::uint32_t keysym) const;
+    // Lets go of everything: turbo, the gamepad's controls and every held key; whenever
+    // sampling stops and at every end.
+    void releaseHeldKeys();
+    // Stops every turbo and puts the gamepad at rest, without touching the keys.
     void stop();
 
 private:
@@ -59,11 +65,15 @@ private:
     bool pressedElsewhere(std::uint32_t keysym, std::uint8_t sample, std::size_t row) const;
     bool releasedLater(std::uint32_t keysym, std::uint8_t sample, std::size_t row) const;
     void scheduleTurbo();
+    void turboTick();
 
-    ButtonMapping mapping_;
+    ButtonMapping mapping_ = ButtonMapping::defaults(PadOutput::keys);
     Keyboard& keyboard_;
-    GamepadSink* gamepad_;
-    TurboClock* clock_;
+    std::unique_ptr<TurboClock> clock_;
+    std::unique_ptr<GamepadSink> gamepad_;
+    // The default letters' rule: every released button sends its key-up.
+    bool upEverySample_ = true;
+    std::uint8_t lastSample_ = 0xFF;
     std::array<Turbo, kButtonMap.size()> turbo_{};
     bool gamepadMoved_ = false;
 };

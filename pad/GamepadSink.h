@@ -18,8 +18,6 @@ struct GamepadState
 class GamepadSink
 {
 public:
+    virtual ~GamepadSink() = default;
     virtual void report(const GamepadState& state) = 0;
-
-protected:
-    ~GamepadSink() = default;
 };

@@ -9,19 +9,18 @@ class KeySink
 {
 public:
     virtual ~KeySink() = default;
-    // virtualKey is one of the button map's letter codes (upper-case ASCII, 'A'..'Z');
-    // the keyboard layer never passes anything else.
-    virtual void sendKey(std::uint8_t virtualKey, bool down) = 0;
+    // One key event, by its X keysym (pad/KeyNames), whatever map it came from: the
+    // default letters are keysyms too. A sink drops a key it cannot send.
+    virtual void sendKey(std::uint32_t keysym, bool down) = 0;
     // Sends what sendKey has queued. A sink may hold one sample's key events and send
     // them together here; the keyboard calls it after a sample's last key and after
     // releasing held keys.
     virtual void flush() {}
-    // A key of a map the user chose, by its X keysym (one of pad/KeyNames). Only the
-    // desktop's sinks can send these; main never hands a user map to any other, so the
-    // recorders of tests and benchmarks need not care.
-    virtual void sendKeysym(std::uint32_t keysym, bool down)
+    // Whether this sink can send the key at all: a virtual keyboard has only the keys
+    // it was made with; the X server takes any key.
+    virtual bool canSend(std::uint32_t keysym) const
     {
         (void)keysym;
-        (void)down;
+        return true;
     }
 };

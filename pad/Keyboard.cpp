@@ -2,23 +2,11 @@
 #include "pad/Keyboard.h"
 
 #include "pad/ButtonMap.h"
-#include "pad/ButtonMapper.h"
+#include "pad/KeyGate.h"
+#include "pad/KeyNames.h"
 #include "pad/KeySink.h"
 
 #include <algorithm>
-
-namespace {
-
-int mapIndex(BYTE virtualKey)
-{
-    for (int i = 0; i < static_cast<int>(kButtonMap.size()); ++i) {
-        if (kButtonMap[static_cast<std::size_t>(i)].virtualKey == virtualKey)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
 
 void Keyboard::setSink(KeySink* sink)
 {
@@ -28,43 +16,43 @@ void Keyboard::setSink(KeySink* sink)
 
 void Keyboard::keybd_event(BYTE bVk, BYTE /*bScan*/, DWORD dwFlags, ULONG_PTR /*dwExtraInfo*/)
 {
-    const int index = mapIndex(bVk);
-    if (index < 0)
+    if (!isPadKey(bVk))
         return;
-    const bool down = (dwFlags & KEYEVENTF_KEYUP) == 0;
-    const auto bit = static_cast<std::uint8_t>(1u << index);
-    held_ = static_cast<std::uint8_t>(down ? held_ | bit : held_ & ~bit);
-    if (sink_)
-        sink_->sendKey(bVk, down);
+    sendKey(letterKeysym(bVk), (dwFlags & KEYEVENTF_KEYUP) == 0, Up::always);
 }
 
-void Keyboard::sendMappedKey(std::uint32_t keysym, bool down)
+void Keyboard::sendKey(std::uint32_t keysym, bool down, Up up)
 {
-    const auto held = std::find(heldMapped_.begin(), heldMapped_.end(), keysym);
-    if (down && held == heldMapped_.end())
-        heldMapped_.push_back(keysym);
-    else if (!down && held != heldMapped_.end())
-        heldMapped_.erase(held);
+    // Shut, the desktop gets nothing, so nothing is held there either.
+    if (gate_ && !gate_->keysMayPass())
+        return;
+    const auto held = std::find(held_.begin(), held_.end(), keysym);
+    if (down) {
+        if (held == held_.end())
+            held_.push_back(keysym);
+    } else if (held != held_.end()) {
+        held_.erase(held);
+    } else if (up == Up::ifHeld) {
+        return;
+    }
     if (sink_)
-        sink_->sendKeysym(keysym, down);
+        sink_->sendKey(keysym, down);
 }
 
-bool Keyboard::holdsMappedKey(std::uint32_t keysym) const
+bool Keyboard::holds(std::uint32_t keysym) const
 {
-    return std::find(heldMapped_.begin(), heldMapped_.end(), keysym) != heldMapped_.end();
+    return std::find(held_.begin(), held_.end(), keysym) != held_.end();
 }
 
 void Keyboard::releaseHeldKeys()
 {
-    // First, so that no turbo presses a key again behind the release.
-    if (mapper_)
-        mapper_->stop();
-    // Last pressed first, as a combination is let go.
-    while (!heldMapped_.empty())
-        sendMappedKey(heldMapped_.back(), false);
-    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
-        if (held_ & (1u << i))
-            keybd_event(kButtonMap[i].virtualKey, 0, KEYEVENTF_KEYUP, 0);
+    // Last pressed first, as a combination is let go. Past the gate: what is held went
+    // through it while it was open, and must come up even if it has shut since.
+    while (!held_.empty()) {
+        const std::uint32_t keysym = held_.back();
+        held_.pop_back();
+        if (sink_)
+            sink_->sendKey(keysym, false);
     }
     flush();
 }

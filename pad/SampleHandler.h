@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+class ButtonMapper;
 class IndicatorPanel;
-class Keyboard;
 class SampleSource;
 
-// Takes the bytes of one receive event and applies the oldest of them: per button,
-// the indicator colour first and then its key event, in button-map order. The bytes
-// between are dropped on purpose so that a backlog never delays the pad; but when the
-// batch's last byte differs from its first, it is applied as well, as a second
-// sample: a pad that sends only on change (press and release in one read) would
-// otherwise be left with a key held until it sends again.
+// Takes the bytes of one receive event and applies the oldest of them through the map
+// in force: per button, the indicator colour first and then its key event, in
+// button-map order. The bytes between are dropped on purpose so that a backlog never
+// delays the pad; but when the batch's last byte differs from its first, it is applied
+// as well, as a second sample: a pad that sends only on change (press and release in
+// one read) would otherwise be left with a key held until it sends again.
 void handleReceivedBytes(SampleSource& source, int count, IndicatorPanel& panel,
-                         Keyboard& keyboard);
-
-// Applies one pad state byte; the part of the above that does not read.
-void applySample(unsigned char sample, IndicatorPanel& panel, Keyboard& keyboard);
+                         ButtonMapper& mapper);

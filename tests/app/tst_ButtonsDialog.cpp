@@ -53,7 +53,7 @@ private slots:
     void init()
     {
         failOnUnexpectedWarnings();
-        form_ = std::make_unique<TForm1>(keys_.keyboard, std::make_unique<FakeSerialDevice>());
+        form_ = std::make_unique<TForm1>(keys_.mapper, std::make_unique<FakeSerialDevice>());
     }
     void cleanup() { form_.reset(); }
 
@@ -81,7 +81,7 @@ private slots:
         QFETCH(QString, expected);
         const ButtonMapping initial =
             start.isEmpty() ? ButtonMapping::defaults(PadOutput::keys) : mapOf(qPrintable(start));
-        ButtonsDialog dialog(initial, keys_.keyboard, *form_);
+        ButtonsDialog dialog(initial, keys_.mapper, *form_);
         for (const QString& edit : edits) {
             const QStringList parts = edit.split(':');
             const ButtonsDialog::Row& row = dialog.rows[parts[0].toUInt()];
@@ -102,19 +102,20 @@ private slots:
     {
         NoPicture picture;
         // The pad holds x down; its key-down reaches the focused field like a typed one.
-        const auto mapper = ButtonMapper::install(mapOf("A=x"), keys_.keyboard, nullptr, nullptr);
-        applySample(0xFE, picture, keys_.keyboard);
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        keys_.mapper.setMapping(mapOf("A=x"));
+        keys_.mapper.applySample(0xFE, picture);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
         pressOnKeyboard(dialog.rows[2].capture, "x");
         QCOMPARE(dialog.rows[2].capture->text(), QStringLiteral("s"));
         pressOnKeyboard(dialog.rows[2].capture, "Return");
         QCOMPARE(dialog.rows[2].capture->text(), QStringLiteral("Return"));
+        keys_.mapper.setMapping(ButtonMapping::defaults(PadOutput::keys));
     }
 
     void aPressedButtonHighlightsItsRow()
     {
         form_->show();
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
         dialog.show();
         form_->indicator(Indicator::B)->setBrushColor(kPressedColor);
         QTRY_VERIFY(dialog.rowHighlighted(1));
@@ -134,7 +135,7 @@ private slots:
     {
         QFETCH(bool, ok);
         QFETCH(QString, expected);
-        MappingControl control(keys_.keyboard, nullptr);
+        MappingControl control(keys_.mapper);
         QString error;
         QVERIFY(control.apply(mapOf("A=space"), error));
         ProfileMenu menu(*form_, control, PadOutput::keys);
@@ -156,7 +157,7 @@ private slots:
 
     void everyFieldHasAName()
     {
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
         QSet<QString> names;
         for (const ButtonsDialog::Row& row : dialog.rows) {
             for (QWidget* field :

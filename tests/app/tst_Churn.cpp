@@ -41,7 +41,7 @@ private slots:
     {
         RecordingKeyboard keys;
         Pty pty;
-        TForm1 form(keys.keyboard);
+        TForm1 form(keys.mapper);
         form.porta->SetPort(pty.path());
         form.show();
 
@@ -66,7 +66,7 @@ private slots:
             form.btConectClick();
             QCOMPARE(form.btConect->text(), QStringLiteral("Conectar"));
             QVERIFY(!form.porta->Connected());
-            QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t{0});
+            QCOMPARE(keys.heldLetters(), std::uint8_t{0});
         }
         stop = true;
         writer.join();

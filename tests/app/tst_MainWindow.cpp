@@ -16,12 +16,12 @@
 
 namespace {
 
-TForm1* makeForm(Keyboard& keyboard, FakeSerialDevice** fake = nullptr)
+TForm1* makeForm(ButtonMapper& mapper, FakeSerialDevice** fake = nullptr)
 {
     auto device = std::make_unique<FakeSerialDevice>();
     if (fake)
         *fake = device.get();
-    return new TForm1(keyboard, std::move(device));
+    return new TForm1(mapper, std::move(device));
 }
 
 // Closes the next message box that opens and remembers what it said.
@@ -65,7 +65,7 @@ private slots:
 
     void windowProperties()
     {
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper));
         QCOMPARE(form->windowTitle(), QStringLiteral("Kestrafin - by Orrendal"));
         QCOMPARE(form->size(), QSize(362, 176));
         QCOMPARE(form->minimumSize(), QSize(362, 176));
@@ -88,7 +88,7 @@ private slots:
 
     void componentsInCreationOrder()
     {
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper));
         QStringList names;
         for (QObject* child : form->children()) {
             if (!child->objectName().isEmpty() && !child->objectName().startsWith("qt_"))
@@ -125,7 +125,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(int, shape);
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper));
         auto* s = form->findChild<TShape*>(name);
         QVERIFY(s);
         QCOMPARE(s->geometry(), geometry);
@@ -170,7 +170,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(QColor, color);
 
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper));
         form->show();
         auto* label = form->findChild<TLabel*>(name);
         QVERIFY(label);
@@ -185,7 +185,7 @@ private slots:
 
     void buttonsAndFocus()
     {
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper));
         QCOMPARE(form->btConect->geometry(), QRect(16, 144, 75, 25));
         QCOMPARE(form->btConfig->geometry(), QRect(96, 144, 75, 25));
         QCOMPARE(form->btConect->text(), QStringLiteral("Conectar"));
@@ -204,7 +204,7 @@ private slots:
     void clickErrorsShowOneBoxAndTheLoopGoesOn()
     {
         FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper, &fake));
         fake->script().refuse["open"] = EIO;
         form->show();
 
@@ -255,7 +255,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, hint);
         FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard, &fake));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper, &fake));
         fake->script().refuse["open"] = error;
         form->show();
 
@@ -283,10 +283,10 @@ private slots:
         QFETCH(bool, hangUp);
         RecordingKeyboard keys;
         FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
+        std::unique_ptr<TForm1> form(makeForm(keys.mapper, &fake));
         form->btConect->click();
         fake->feed(std::string(1, '\0')); // every button held
-        QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0xFF));
+        QTRY_COMPARE(keys.heldLetters(), std::uint8_t(0xFF));
         for (const ButtonRow& row : kButtonMap)
             QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
 
@@ -297,7 +297,7 @@ private slots:
         } else {
             form->btConect->click();
         }
-        QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
+        QTRY_COMPARE(keys.heldLetters(), std::uint8_t(0));
         for (const ButtonRow& row : kButtonMap)
             QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
         if (hangUp)
@@ -332,7 +332,7 @@ private slots:
     {
         QFETCH(QString, shape);
         QFETCH(QString, name);
-        std::unique_ptr<TForm1> form(makeForm(keys_.keyboard));
+        std::unique_ptr<TForm1> form(makeForm(keys_.mapper));
         form->show();
 
         auto* indicator = form->findChild<TShape*>(shape);

@@ -52,8 +52,8 @@ private slots:
     {
         failOnUnexpectedWarnings();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-        control_ = std::make_unique<MappingControl>(keys_.keyboard, nullptr);
-        form_ = std::make_unique<TForm1>(keys_.keyboard, std::make_unique<FakeSerialDevice>());
+        control_ = std::make_unique<MappingControl>(keys_.mapper);
+        form_ = std::make_unique<TForm1>(keys_.mapper, std::make_unique<FakeSerialDevice>());
         menu_ = new ProfileMenu(*form_, *control_, PadOutput::keys);
     }
     void cleanup()

@@ -656,7 +656,7 @@ private slots:
         LinkFolder links;
         auto pty = std::make_unique<Pty>();
         links.plug(pty->path());
-        TForm1 form(keys.keyboard);
+        TForm1 form(keys.mapper);
         form.porta->SetPort(links.link());
         form.show();
         form.btConect->click();

@@ -432,7 +432,7 @@ private slots:
         FakeSysfs sys;
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        TForm1 form(keys.keyboard, std::move(device));
+        TForm1 form(keys.mapper, std::move(device));
         form.sysClassTty = sys.dir.path();
         form.show();
         form.btConect->click();

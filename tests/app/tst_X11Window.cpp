@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "keys/XTestKeySink.h"
+#include "pad/ButtonMapper.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
 #include "support/StrictWarnings.h"
@@ -44,9 +45,9 @@ QString letters(const std::vector<X11Probe::Key>& keys)
 struct RecordingSink : KeySink
 {
     QStringList sent;
-    void sendKey(std::uint8_t virtualKey, bool down) override
+    void sendKey(std::uint32_t keysym, bool down) override
     {
-        sent << QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey));
+        sent << QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(keysym));
     }
 };
 
@@ -88,6 +89,7 @@ class X11WindowTest : public QObject
 private:
     std::unique_ptr<XTestKeySink> injector_;
     std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<ButtonMapper> mapper_;
 
     // Waits until the recorder has seen count key events, letting Qt run meanwhile.
     static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
@@ -113,15 +115,20 @@ private slots:
         injector_ = XTestKeySink::open(g_display.c_str(), why);
         QVERIFY2(injector_, why.c_str());
         keyboard_ = std::make_unique<Keyboard>(injector_.get());
+        mapper_ = std::make_unique<ButtonMapper>(*keyboard_);
     }
-    void cleanupTestCase() { keyboard_.reset(); }
+    void cleanupTestCase()
+    {
+        mapper_.reset();
+        keyboard_.reset();
+    }
     void init() { failOnUnexpectedWarnings(); }
 
     void theWindowAsTheDesktopSeesIt()
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        TForm1 form(*keyboard_, std::move(device));
+        TForm1 form(*mapper_, std::move(device));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         X11Probe probe(g_display);
@@ -182,7 +189,7 @@ private slots:
     {
         auto device = std::make_unique<FakeSerialDevice>();
         FakeSerialDevice* fake = device.get();
-        TForm1 form(*keyboard_, std::move(device));
+        TForm1 form(*mapper_, std::move(device));
         form.show();
         form.btConect->click();
         X11Probe probe(g_display);
@@ -203,8 +210,8 @@ private slots:
         QTest::addColumn<QStringList>("moves");
         QTest::addColumn<QString>("sent");
         QTest::newRow("came to our window")
-            << QStringList{"ours"} << "+A -A"; // A let go, B held back
-        QTest::newRow("came and went on to the game") << QStringList{"ours", "recorder"} << "+A +B";
+            << QStringList{"ours"} << "+a -a"; // a let go, b held back
+        QTest::newRow("came and went on to the game") << QStringList{"ours", "recorder"} << "+a +b";
     }
 
     void focusEventsReadLateFollowTheServer()
@@ -219,19 +226,23 @@ private slots:
         const auto id = static_cast<unsigned long>(window.winId());
         FocusEventsSeen seen(id); // before the gate, so that it counts after the gate
         RecordingSink sink;
-        OwnWindowGate gate(&sink);
+        Keyboard keyboard(&sink);
+        OwnWindowGate gate;
+        keyboard.setGate(&gate);
+        connect(&gate, &OwnWindowGate::ownWindowActivated, &gate,
+                [&keyboard] { keyboard.releaseHeldKeys(); });
         for (const QString& move : moves) {
             if (move == "ours")
                 probe.focus(id);
             else
                 probe.focusRecorder();
         }
-        gate.sendKey('A', true); // the focus events still wait in Qt's queue
+        keyboard.sendKey('a', true); // the focus events still wait in Qt's queue
         if (moves.last() == "ours")
             QTRY_VERIFY_WITH_TIMEOUT(seen.in > 0, 15000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(seen.out > 0, 15000);
-        gate.sendKey('B', true);
+        keyboard.sendKey('b', true);
         QCOMPARE(sink.sent.join(' '), sent);
     }
 
@@ -263,13 +274,13 @@ private slots:
         const unsigned usA = 38, spare = 97;
         const unsigned long savedA = probe.keysymOf(usA), savedSpare = probe.keysymOf(spare);
         injector_->handlePendingEvents();
-        injector_->sendKey('A', true);
+        injector_->sendKey('a', true);
         injector_->flush();
         probe.setKeysym(usA, 0);
         probe.setKeysym(spare, 'a');
         injector_->handlePendingEvents();
-        injector_->sendKey('A', true); // the pad repeats a held button's key-down
-        injector_->sendKey('A', false);
+        injector_->sendKey('a', true); // the pad repeats a held button's key-down
+        injector_->sendKey('a', false);
         injector_->flush();
         probe.setKeysym(usA, savedA);
         probe.setKeysym(spare, savedSpare);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "keys/KeySinkChoice.h"
+#include "keys/UinputDevice.h"
 #include "keys/UinputKeySink.h"
 #include "support/StrictWarnings.h"
 

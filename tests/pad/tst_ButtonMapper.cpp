@@ -20,9 +20,29 @@ QString keyText(std::uint32_t keysym)
     return key ? QString::fromLatin1(key->name) : QStringLiteral("0x%1").arg(keysym, 0, 16);
 }
 
+struct Desk;
+
+// The fake clock the mapper owns; time and wake-ups live on the desk.
+struct DeskClock final : TurboClock
+{
+    explicit DeskClock(Desk& d) : desk(d) {}
+    std::int64_t nowMicroseconds() override;
+    void wakeAt(std::int64_t microseconds) override;
+    void cancelWake() override;
+    void fire() { wake(); }
+    Desk& desk;
+};
+
+struct DeskPad final : GamepadSink
+{
+    explicit DeskPad(Desk& d) : desk(d) {}
+    void report(const GamepadState& state) override;
+    Desk& desk;
+};
+
 // Keys, colours and gamepad reports on one timeline, stamped with the fake clock's
 // milliseconds when asked to.
-struct Desk final : IndicatorPanel, KeySink, GamepadSink, TurboClock
+struct Desk final : IndicatorPanel, KeySink
 {
     void setIndicatorColor(Indicator which, TColor color) override
     {
@@ -31,32 +51,28 @@ struct Desk final : IndicatorPanel, KeySink, GamepadSink, TurboClock
                        .arg(static_cast<int>(which))
                        .arg(color == clGreen ? "green" : "red");
     }
-    void sendKey(std::uint8_t virtualKey, bool down) override
-    {
-        log << QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey - 'A' + 'a'));
-    }
-    void sendKeysym(std::uint32_t keysym, bool down) override
+    void sendKey(std::uint32_t keysym, bool down) override
     {
         QString event = QString(QChar(down ? u'+' : u'-')) + keyText(keysym);
         if (stampTimes)
             event += QStringLiteral("@%1").arg(now / 1000);
         log << event;
     }
-    void report(const GamepadState& state) override
+
+    // Puts the map in force, with a gamepad that logs here.
+    void use(const ButtonMapping& mapping)
     {
-        log << QStringLiteral("pad %1 %2 %3").arg(state.buttons).arg(state.hatX).arg(state.hatY);
+        mapper.setGamepad(std::make_unique<DeskPad>(*this));
+        mapper.setMapping(mapping);
     }
-    std::int64_t nowMicroseconds() override { return now; }
-    void wakeAt(std::int64_t microseconds) override { wake = microseconds; }
-    void cancelWake() override { wake = -1; }
 
     // Runs the clock to until, firing the wakes that fall due on the way.
-    void advanceTo(std::int64_t until, ButtonMapper& mapper)
+    void advanceTo(std::int64_t until)
     {
         while (wake >= 0 && wake <= until) {
             now = wake;
             ++wakeUps;
-            mapper.turboTick();
+            clock->fire();
         }
         now = until;
     }
@@ -67,8 +83,31 @@ struct Desk final : IndicatorPanel, KeySink, GamepadSink, TurboClock
     std::int64_t now = 1'000'000;
     std::int64_t wake = -1;
     int wakeUps = 0;
+    DeskClock* clock = nullptr; // owned by the mapper
     Keyboard keyboard{this};
+    ButtonMapper mapper{keyboard, [this] {
+                            auto owned = std::make_unique<DeskClock>(*this);
+                            clock = owned.get();
+                            return owned;
+                        }()};
 };
+
+std::int64_t DeskClock::nowMicroseconds()
+{
+    return desk.now;
+}
+void DeskClock::wakeAt(std::int64_t microseconds)
+{
+    desk.wake = microseconds;
+}
+void DeskClock::cancelWake()
+{
+    desk.wake = -1;
+}
+void DeskPad::report(const GamepadState& state)
+{
+    desk.log << QStringLiteral("pad %1 %2 %3").arg(state.buttons).arg(state.hatX).arg(state.hatY);
+}
 
 QStringList letterLog(unsigned char sample)
 {
@@ -124,28 +163,25 @@ private slots:
         QFETCH(QList<int>, samples);
         QFETCH(QStringList, expected);
         Desk desk;
-        const auto mapper =
-            ButtonMapper::install(mapOf(qPrintable(map)), desk.keyboard, &desk, &desk);
-        QVERIFY(mapper);
+        desk.use(mapOf(qPrintable(map)));
         for (const int sample : samples)
-            applySample(static_cast<unsigned char>(sample), desk, desk.keyboard);
+            desk.mapper.applySample(static_cast<unsigned char>(sample), desk);
         QCOMPARE(desk.log, expected);
-        QVERIFY(desk.keyboard.heldMappedKeys().empty());
+        QVERIFY(desk.keyboard.heldKeys().empty());
     }
 
     void colourBeforeEachRowsKeys()
     {
         Desk desk;
         desk.logColors = true;
-        const auto mapper =
-            ButtonMapper::install(mapOf("A=Control_L+c,B=none"), desk.keyboard, &desk, &desk);
-        applySample(0xFC, desk, desk.keyboard);
+        desk.use(mapOf("A=Control_L+c,B=none"));
+        desk.mapper.applySample(0xFC, desk);
         const QStringList firstRows = desk.log.mid(0, 5);
         QCOMPARE(firstRows, (QStringList{"6=green", "+Control_L", "+c", "7=green", "4=red"}));
     }
 
-    // The default map must stay the program's own road: eight letter events per
-    // sample, for every byte, with no mapper in the way.
+    // The default map keeps the program's own rule: eight letter events per sample,
+    // key-ups for keys not held included, for every byte.
     void defaultMapIsTheLetterRoad_data()
     {
         QTest::addColumn<QString>("map");
@@ -158,11 +194,10 @@ private slots:
         Desk desk;
         const ButtonMapping mapping =
             map.isEmpty() ? ButtonMapping::defaults(PadOutput::keys) : mapOf(qPrintable(map));
-        const auto mapper = ButtonMapper::install(mapping, desk.keyboard, &desk, &desk);
-        QVERIFY(!mapper);
+        desk.use(mapping);
         for (int sample = 0; sample < 256; ++sample) {
             desk.log.clear();
-            applySample(static_cast<unsigned char>(sample), desk, desk.keyboard);
+            desk.mapper.applySample(static_cast<unsigned char>(sample), desk);
             QCOMPARE(desk.log, letterLog(static_cast<unsigned char>(sample)));
         }
     }
@@ -187,26 +222,25 @@ private slots:
         QFETCH(int, sampleEveryMs);
         QFETCH(int, presses);
         Desk desk;
-        const auto mapper =
-            ButtonMapper::install(mapOf(qPrintable(map)), desk.keyboard, &desk, &desk);
+        desk.use(mapOf(qPrintable(map)));
         const std::int64_t start = desk.now;
-        applySample(0xFE, desk, desk.keyboard);
+        desk.mapper.applySample(0xFE, desk);
         if (sampleEveryMs) {
             for (int t = sampleEveryMs; t < holdMs; t += sampleEveryMs) {
-                desk.advanceTo(start + t * 1000, *mapper);
-                applySample(0xFE, desk, desk.keyboard);
+                desk.advanceTo(start + t * 1000);
+                desk.mapper.applySample(0xFE, desk);
             }
         }
-        desk.advanceTo(start + holdMs * 1000 - 1, *mapper);
-        applySample(0xFF, desk, desk.keyboard);
+        desk.advanceTo(start + holdMs * 1000 - 1);
+        desk.mapper.applySample(0xFF, desk);
         const QString firstKey = desk.log.value(0);
         QCOMPARE(desk.log.count(firstKey), presses);
         QCOMPARE(desk.log.count(QString(firstKey).replace(0, 1, '-')), presses);
         // Every key went up, and nothing is left to wake the program.
-        QVERIFY(desk.keyboard.heldMappedKeys().empty());
+        QVERIFY(desk.keyboard.heldKeys().empty());
         QCOMPARE(desk.wake, -1);
         const int wakeUps = desk.wakeUps;
-        desk.advanceTo(start + 10'000'000, *mapper);
+        desk.advanceTo(start + 10'000'000);
         QCOMPARE(desk.wakeUps, wakeUps);
     }
 
@@ -215,10 +249,10 @@ private slots:
         Desk desk;
         desk.stampTimes = true;
         desk.now = 0;
-        const auto mapper = ButtonMapper::install(mapOf("A=x@10"), desk.keyboard, &desk, &desk);
-        applySample(0xFE, desk, desk.keyboard);
-        desk.advanceTo(320'000, *mapper);
-        applySample(0xFF, desk, desk.keyboard);
+        desk.use(mapOf("A=x@10"));
+        desk.mapper.applySample(0xFE, desk);
+        desk.advanceTo(320'000);
+        desk.mapper.applySample(0xFF, desk);
         QCOMPARE(desk.log, (QStringList{"+x@0", "-x@50", "+x@100", "-x@150", "+x@200", "-x@250",
                                         "+x@300", "-x@320"}));
     }
@@ -226,10 +260,9 @@ private slots:
     void idleTurboMapNeverWakes()
     {
         Desk desk;
-        const auto mapper =
-            ButtonMapper::install(mapOf("A=x@30,B=Up@5"), desk.keyboard, &desk, &desk);
+        desk.use(mapOf("A=x@30,B=Up@5"));
         for (int i = 0; i < 100; ++i)
-            applySample(0xFF, desk, desk.keyboard);
+            desk.mapper.applySample(0xFF, desk);
         QCOMPARE(desk.wake, -1);
         QVERIFY(desk.log.isEmpty());
     }
@@ -237,21 +270,14 @@ private slots:
     void stoppingEndsTurboAndReleases()
     {
         Desk desk;
-        auto mapper =
-            ButtonMapper::install(mapOf("A=x@10,B=Return,Up=pad:Up"), desk.keyboard, &desk, &desk);
-        applySample(0xEC, desk, desk.keyboard);
+        desk.use(mapOf("A=x@10,B=Return,Up=pad:Up"));
+        desk.mapper.applySample(0xEC, desk);
         desk.log.clear();
-        desk.keyboard.releaseHeldKeys();
+        desk.mapper.releaseHeldKeys();
         QCOMPARE(desk.wake, -1);
         QCOMPARE(desk.log, (QStringList{"pad 0 0 0", "-Return", "-x"}));
-        desk.advanceTo(desk.now + 5'000'000, *mapper);
+        desk.advanceTo(desk.now + 5'000'000);
         QCOMPARE(desk.log.size(), 3);
-        // The mapper goes before the keyboard in main; the keyboard must not call it then.
-        applySample(0xFE, desk, desk.keyboard);
-        mapper.reset();
-        desk.log.clear();
-        desk.keyboard.releaseHeldKeys();
-        QCOMPARE(desk.log, (QStringList{"-x"}));
     }
 
     void gamepad_data()
@@ -283,10 +309,9 @@ private slots:
         QFETCH(QList<int>, samples);
         QFETCH(QStringList, expected);
         Desk desk;
-        const auto mapper = ButtonMapper::install(mapOf(qPrintable(map), PadOutput::gamepad),
-                                                  desk.keyboard, &desk, &desk);
+        desk.use(mapOf(qPrintable(map), PadOutput::gamepad));
         for (const int sample : samples)
-            applySample(static_cast<unsigned char>(sample), desk, desk.keyboard);
+            desk.mapper.applySample(static_cast<unsigned char>(sample), desk);
         QCOMPARE(desk.log, expected);
     }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/pad/RecordingKeyboard.h"
 #include "pad/ButtonMap.h"
+#include "pad/KeyGate.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
@@ -59,7 +60,47 @@ private slots:
         for (const std::string& e : keys.events)
             sent << QString::fromStdString(e);
         QCOMPARE(sent, released);
-        QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t{0});
+        QCOMPARE(keys.heldLetters(), std::uint8_t{0});
+    }
+
+    // The default letters send every key-up; a user's map only those of keys it holds,
+    // so that it never lets go of a key another program holds.
+    void aKeyUpForAKeyNotHeld_data()
+    {
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("the letters' rule") << true << QStringList{"-x"};
+        QTest::newRow("a user's map") << false << QStringList{};
+    }
+    void aKeyUpForAKeyNotHeld()
+    {
+        QFETCH(bool, always);
+        QFETCH(QStringList, sent);
+        RecordingKeyboard keys;
+        keys.keyboard.sendKey('x', false, always ? Keyboard::Up::always : Keyboard::Up::ifHeld);
+        QCOMPARE(QString::fromStdString(keys.events.empty() ? "" : keys.events[0]), sent.value(0));
+        QCOMPARE(keys.events.size(), std::size_t(sent.size()));
+    }
+
+    // While the gate is shut nothing reaches the desktop and nothing is held there;
+    // what went down before it shut still comes up.
+    void aShutGateSendsAndHoldsNothing()
+    {
+        struct Gate final : KeyGate
+        {
+            bool open = true;
+            bool keysMayPass() override { return open; }
+        } gate;
+        RecordingKeyboard keys;
+        keys.keyboard.setGate(&gate);
+        keys.keyboard.sendKey('a', true);
+        gate.open = false;
+        keys.keyboard.sendKey('b', true);
+        keys.keyboard.sendKey('x', false, Keyboard::Up::always);
+        QCOMPARE(keys.keyboard.heldKeys(), std::vector<std::uint32_t>{'a'});
+        keys.keyboard.releaseHeldKeys();
+        QCOMPARE(keys.events, (std::vector<std::string>{"+a", "-a"}));
+        keys.keyboard.setGate(nullptr);
     }
 
     void changingTheSinkReleasesThroughTheOldOne()

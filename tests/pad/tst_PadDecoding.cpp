@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "pad/ButtonMapper.h"
 #include "pad/IndicatorPanel.h"
+#include "pad/KeyNames.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "pad/SampleHandler.h"
@@ -24,10 +26,9 @@ struct Timeline final : IndicatorPanel, KeySink
                                                                                 : "other"));
         colors[which] = color;
     }
-    void sendKey(std::uint8_t virtualKey, bool down) override
+    void sendKey(std::uint32_t keysym, bool down) override
     {
-        log.push_back(
-            QStringLiteral("%1%2").arg(down ? '+' : '-').arg(QChar(virtualKey - 'A' + 'a')));
+        log.push_back(QStringLiteral("%1%2").arg(down ? '+' : '-').arg(findKeysym(keysym)->name));
     }
     void flush() override { log.push_back(QStringLiteral("flush")); }
     static QString name(Indicator which)
@@ -38,6 +39,7 @@ struct Timeline final : IndicatorPanel, KeySink
     QStringList log;
     std::map<Indicator, TColor> colors;
     Keyboard keyboard{this};
+    ButtonMapper mapper{keyboard};
 };
 
 // Whatever the source throws passes through the handler untouched.
@@ -124,7 +126,7 @@ private slots:
         QFETCH(QString, green);
 
         Timeline timeline;
-        applySample(static_cast<unsigned char>(sample), timeline, timeline.keyboard);
+        timeline.mapper.applySample(static_cast<unsigned char>(sample), timeline);
 
         QStringList sent;
         for (const QString& entry : timeline.log) {
@@ -149,7 +151,7 @@ private slots:
     {
         for (int sample = 0; sample < 256; ++sample) {
             Timeline timeline;
-            applySample(static_cast<unsigned char>(sample), timeline, timeline.keyboard);
+            timeline.mapper.applySample(static_cast<unsigned char>(sample), timeline);
             QCOMPARE(timeline.log, expectedLog(static_cast<unsigned char>(sample)));
         }
     }
@@ -188,7 +190,7 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.bytes = batch.toStdString();
-        handleReceivedBytes(source, static_cast<int>(batch.size()), timeline, timeline.keyboard);
+        handleReceivedBytes(source, static_cast<int>(batch.size()), timeline, timeline.mapper);
         QCOMPARE(source.reads, 1);
         QCOMPARE(source.lastCount, batch.size());
         QVERIFY(source.bytes.empty()); // the whole batch left the queue
@@ -197,9 +199,10 @@ private slots:
         for (const char sample : applied)
             expected += expectedLog(static_cast<unsigned char>(sample));
         QCOMPARE(timeline.log, expected);
-        // Bit i of the held set is the map's i-th row, which is bit i of the byte.
+        // Held are exactly the letters the last byte presses.
         const auto last = static_cast<std::uint8_t>(batch.back());
-        QCOMPARE(timeline.keyboard.heldKeys(), static_cast<std::uint8_t>(~last));
+        for (const ButtonRow& row : kButtonMap)
+            QCOMPARE(timeline.keyboard.holds(letterKeysym(row.virtualKey)), isPressed(last, row));
     }
 
     void sameByteInTwoEventsIsAppliedTwice()
@@ -207,9 +210,9 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.bytes = std::string(1, '\xFE');
-        handleReceivedBytes(source, 1, timeline, timeline.keyboard);
+        handleReceivedBytes(source, 1, timeline, timeline.mapper);
         source.bytes = std::string(1, '\xFE');
-        handleReceivedBytes(source, 1, timeline, timeline.keyboard);
+        handleReceivedBytes(source, 1, timeline, timeline.mapper);
         QCOMPARE(timeline.log, expectedLog(0xFE) + expectedLog(0xFE));
     }
 
@@ -218,7 +221,7 @@ private slots:
         Timeline timeline;
         ScriptedSource source;
         source.bytes = std::string(1, '\0');
-        handleReceivedBytes(source, 1, timeline, timeline.keyboard);
+        handleReceivedBytes(source, 1, timeline, timeline.mapper);
         QCOMPARE(timeline.log, expectedLog(0x00));
     }
 
@@ -226,7 +229,7 @@ private slots:
     {
         Timeline timeline;
         ScriptedSource source;
-        handleReceivedBytes(source, 4, timeline, timeline.keyboard);
+        handleReceivedBytes(source, 4, timeline, timeline.mapper);
         QCOMPARE(source.reads, 1);
         QVERIFY(timeline.log.isEmpty());
     }
@@ -237,7 +240,7 @@ private slots:
         ScriptedSource source;
         source.fail = true;
         QVERIFY_THROWS_EXCEPTION(ReadFailure,
-                                 handleReceivedBytes(source, 1, timeline, timeline.keyboard));
+                                 handleReceivedBytes(source, 1, timeline, timeline.mapper));
         QVERIFY(timeline.log.isEmpty());
     }
 };

@@ -355,8 +355,8 @@ private slots:
             auto probe = EvdevProbe::find(kName, kAppears);
             QVERIFY(probe);
             QCOMPARE(probe->node(), sink->eventNode());
-            sink->sendKey('L', true);
-            sink->sendKey('Z', true); // not a pad key: nothing
+            sink->sendKey('l', true);
+            sink->sendKey('z', true); // not a key of the device: nothing
             QCOMPARE(readKeys(*probe, 1), QStringLiteral("+L"));
             sink.reset();
             const QString seen = untilGone(*probe);

@@ -86,7 +86,7 @@ private slots:
         // One sample at a time, so that each counts its eight events.
         auto apply = [&](char byte) {
             const std::size_t before = keys.events.size();
-            applySample(static_cast<unsigned char>(byte), picture, keys.keyboard);
+            keys.mapper.applySample(static_cast<unsigned char>(byte), picture);
             QCOMPARE(keys.events.size(), before + 8);
         };
         apply(sample);

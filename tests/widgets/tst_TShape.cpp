@@ -63,7 +63,7 @@ private slots:
         };
         auto sendAndWait = [&](unsigned char byte) {
             const std::size_t before = keys.events.size();
-            applySample(byte, picture, keys.keyboard);
+            keys.mapper.applySample(byte, picture);
             QCOMPARE(keys.events.size(), before + 8);
             QTest::qWait(5);
         };
