@@ -5,13 +5,15 @@
 # Xvfb. Prints tables; writes bench-results.json. Figures, never pass/fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The benchmarks build on the tests' fixtures and Google Benchmark.
+./scripts/install-packages.sh build tests
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update >/dev/null
   apt-get install -y --no-install-recommends python3-serial python3-xlib valgrind >/dev/null
 fi
 cmake --preset release -DKESTRAFIN_BUILD_TESTS=ON -DKESTRAFIN_BUILD_BENCH=ON
-cmake --build --preset release --parallel "$(nproc)"
+cmake --build --preset release
 build/release/bench/bench_sample
 # Instructions are counted only while a sample travels; the program says how many did.
 if ! command -v valgrind >/dev/null; then

@@ -2,15 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from debian/ with dpkg-buildpackage and leaves it as
 # build/package/kestrafin_VERSION_ARCH.deb; with --install (as root) also installs the
-# package with apt and runs it. Needs debhelper (./scripts/setup.sh installs it).
+# package with apt and runs it. As root it first installs what it needs (debhelper,
+# lintian: .ci/packages/package.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
   "" | --install) ;;
   *) echo "usage: $0 [--install]" >&2; exit 2 ;;
 esac
+./scripts/install-packages.sh build package
 if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null; then
-  echo "package.sh: dpkg-buildpackage and debhelper are needed: run ./scripts/setup.sh as root" >&2
+  echo "package.sh: dpkg-buildpackage and debhelper are needed: run this as root once" >&2
   exit 1
 fi
 out=build/package

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages the build needs (as root, on Debian 12).
+# Installs the Debian packages that building and running the program need (as root, on
+# Debian 12). The test suite's, the package's and the qemu guest's come with the scripts
+# that use them (test.sh, package.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends $(cat .ci/packages.txt)
-else
-  echo "Run as root (or with sudo) to install: $(tr '\n' ' ' < .ci/packages.txt)" >&2
-fi
+exec "$(dirname "$0")/install-packages.sh" build
