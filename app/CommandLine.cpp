@@ -45,6 +45,12 @@ constexpr QtOption kQtOptions[] = {
     {"widgetcount", nullptr, "Prints the number of widgets left at exit (debugging helper)."},
 };
 
+// Options that only the window has a use for: --probe opens none, so it refuses them
+// rather than leave the user believing they did something.
+constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output"};
+
+constexpr double kLongestProbe = 3600;
+
 CommandLineExit usageError(const QString& reason)
 {
     return {2, QString(), QStringLiteral("kestrafin: %1\nTry 'kestrafin --help'.\n").arg(reason)};
@@ -99,6 +105,16 @@ struct Parser
     QCommandLineOption connect{QStringLiteral("connect"),
                                QStringLiteral("Open the port as soon as the window is shown, "
                                               "as a click on Conectar does.")};
+    QCommandLineOption probe{
+        QStringLiteral("probe"),
+        QStringLiteral("Check the line instead of starting the window: open the port as "
+                       "Conectar does, read it without sending any key, and print the samples "
+                       "per second, the values seen, the silences, the driver's error counts "
+                       "and what is likely wrong. Needs no display. Exit status 0 when pad "
+                       "bytes arrive, 1 otherwise.")};
+    QCommandLineOption seconds{QStringLiteral("seconds"),
+                               QStringLiteral("How long --probe reads the line. Default: 3."),
+                               QStringLiteral("N")};
 
     explicit Parser(bool showQtOptions)
     {
@@ -116,6 +132,8 @@ struct Parser
         parser.addOption(map);
         parser.addOption(profile);
         parser.addOption(output);
+        parser.addOption(probe);
+        parser.addOption(seconds);
         for (const QtOption& qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name),
                                       QString::fromLatin1(qt.description),
@@ -179,6 +197,32 @@ std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], Comma
     }
 
     CommandLineOptions options;
+    options.probe = parser.isSet(command.probe);
+    if (options.probe) {
+        for (const char* name : kWindowOnlyOptions) {
+            if (parser.isSet(QString::fromLatin1(name))) {
+                end = usageError(QStringLiteral("--probe opens no window, so --%1 has no use there")
+                                     .arg(QLatin1String(name)));
+                return std::nullopt;
+            }
+        }
+    }
+    if (parser.isSet(command.seconds)) {
+        if (!options.probe) {
+            end = usageError(QStringLiteral("--seconds goes with --probe"));
+            return std::nullopt;
+        }
+        bool number = false;
+        const QString text = parser.value(command.seconds);
+        options.probeSeconds = text.toDouble(&number);
+        if (!number || !(options.probeSeconds > 0) || options.probeSeconds > kLongestProbe) {
+            end = usageError(
+                QStringLiteral("--seconds takes a number of seconds above 0 and up to %1, not '%2'")
+                    .arg(kLongestProbe)
+                    .arg(text));
+            return std::nullopt;
+        }
+    }
     options.keys = *keysChoice;
     options.connect = parser.isSet(command.connect);
     if (!ports.isEmpty())

@@ -21,6 +21,10 @@ struct CommandLineOptions
     ButtonMapping mapping = ButtonMapping::defaults(PadOutput::keys);
     QString profilePath;              // the profile read, if any
     std::optional<LineSettings> line; // the profile's line, if it has one
+    // --probe: read the line for probeSeconds and say what arrives, with no window,
+    // no display and no keys.
+    bool probe = false;
+    double probeSeconds = 3;
 };
 
 // The mapping part of the above, for the given texts (empty: not given). Returns

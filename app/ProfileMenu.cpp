@@ -3,6 +3,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/ButtonsDialog.h"
+#include "app/LineCheckDialog.h"
 #include "app/MappingControl.h"
 #include "app/Profile.h"
 #include "app/Unit1.h"
@@ -47,6 +48,9 @@ QMenu* ProfileMenu::makeMenu()
     profiles->addSeparator();
     profiles->addAction(QStringLiteral("Save as..."), this, [this] { askAndSave(); });
     menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
+    // Only an open line has anything to check.
+    menu->addAction(QStringLiteral("Line check..."), this, [this] { showLineCheck(); })
+        ->setEnabled(form_.porta->Connected() && !form_.porta->waitingForDevice());
     return menu;
 }
 
@@ -83,6 +87,18 @@ void ProfileMenu::editButtons()
         // The dialog stays as the user left it, to be mended or cancelled.
         showError(error);
     }
+}
+
+LineCheckDialog* ProfileMenu::showLineCheck()
+{
+    if (!lineCheck_) {
+        lineCheck_ = new LineCheckDialog(*form_.porta, &form_);
+        lineCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    lineCheck_->show();
+    lineCheck_->raise();
+    lineCheck_->activateWindow();
+    return lineCheck_;
 }
 
 void ProfileMenu::askAndSave()

@@ -4,15 +4,17 @@
 #include "pad/ButtonMapping.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class LineCheckDialog;
 class MappingControl;
 class QMenu;
 class TForm1;
 
 // The main window's context menu (right click, or the Menu key): "Profile" with the
-// default map, the saved profiles and "Save as...". It changes the window's fixed
-// look in nothing; it only listens for the window's context-menu events.
+// default map, the saved profiles and "Save as...", "Buttons..." and "Line check...". It changes
+// the window's fixed look in nothing; it only listens for the window's context-menu events.
 class ProfileMenu : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ public:
     // Opens the "Buttons" dialog; OK puts its map in force at once, Cancel changes
     // nothing.
     void editButtons();
+    // Opens the line check of the open port beside the window, or raises the one
+    // already open.
+    LineCheckDialog* showLineCheck();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,4 +47,5 @@ private:
     TForm1& form_;
     MappingControl& control_;
     PadOutput output_;
+    QPointer<LineCheckDialog> lineCheck_;
 };

@@ -4,6 +4,7 @@
 #include "app/DisplayCheck.h"
 #include "app/GuardianWatch.h"
 #include "app/KeySinkSetup.h"
+#include "app/LineProbe.h"
 #include "app/MappingControl.h"
 #include "app/OwnWindowGate.h"
 #include "app/ProfileMenu.h"
@@ -40,6 +41,9 @@ int main(int argc, char* argv[])
         return commandLineExit.status;
     }
     const CommandLineOptions& options = *parsed;
+    // Before the display, the guardian and the keys: the line check needs none of them.
+    if (options.probe)
+        return runLineProbe(argc, argv, options);
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(why));
         return 1;

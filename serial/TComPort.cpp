@@ -3,6 +3,7 @@
 
 #include "serial/DeviceErrors.h"
 #include "serial/EComPort.h"
+#include "serial/LineStatistics.h"
 #include "serial/PortName.h"
 #include "serial/linux/PathStatus.h"
 
@@ -241,11 +242,16 @@ long TComPort::takeArrivals()
     if (room == 0) {
         // A full queue drops what comes on, as a driver's does, so the line goes quiet.
         char overflow[256];
-        return device_->read(overflow, sizeof overflow);
+        const long dropped = device_->read(overflow, sizeof overflow);
+        if (tap_ && dropped > 0)
+            tap_->received({overflow, static_cast<std::size_t>(dropped)});
+        return dropped;
     }
     received_.resize(held + room);
     const long n = device_->read(received_.data() + held, room);
     received_.resize(held + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (tap_ && n > 0)
+        tap_->received({received_.data() + held, static_cast<std::size_t>(n)});
     return n;
 }
 
@@ -316,5 +322,7 @@ int TComPort::ReadStr(std::string& Str, int Count)
         throw EComPort("Unable to read from com port", static_cast<int>(-n));
     }
     Str.resize(fromQueue + static_cast<std::size_t>(n));
+    if (tap_ && n > 0)
+        tap_->received({Str.data() + fromQueue, static_cast<std::size_t>(n)});
     return static_cast<int>(Str.size());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pad/SampleSource.h"
+#include "serial/LineErrorCounts.h"
 #include "serial/LineSettings.h"
 #include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
@@ -11,8 +12,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+class LineStatistics;
 class QSocketNotifier;
 
 // The serial port the pad talks through. While connected, the UI thread's own event
@@ -56,6 +59,13 @@ public:
     void EndUpdate();
 
     int ReadStr(std::string& Str, int Count) override;
+
+    // Shows statistics every byte as it arrives, while it stays in the receive queue
+    // for the handler: the tap takes nothing. nullptr ends it; unset, it costs a test.
+    void setArrivalTap(LineStatistics* statistics) { tap_ = statistics; }
+    // The driver's receive error counters now; nothing when it keeps none (a
+    // pseudo-terminal) or no line is open.
+    std::optional<LineErrorCounts> errorCounts() const;
 
     std::function<void(QObject* Sender, int Count)> OnRxChar;
 
@@ -126,4 +136,5 @@ private:
     // device its old name again, and the port waits for the path to come back.
     bool released_ = false;
     ReplugWatch replug_;
+    LineStatistics* tap_ = nullptr;
 };

@@ -77,6 +77,30 @@ private slots:
             << "^kestrafin: /nonexistent/pad.json: cannot read the profile: No such file or "
                "directory\\n$";
 
+        // The line check opens no window: what only the window uses is refused.
+        QTest::newRow("--probe with --connect")
+            << QStringList{"--probe", "--connect"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --probe opens no window, so --connect has no use there" + tryHelp;
+        QTest::newRow("--probe with --map")
+            << QStringList{"--map", "A=x", "--probe"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --probe opens no window, so --map has no use there" + tryHelp;
+        QTest::newRow("--probe with --output")
+            << QStringList{"--probe", "--output=gamepad"} << "?" << 2 << "^$"
+            << "^kestrafin: --probe opens no window, so --output has no use there" + tryHelp;
+        QTest::newRow("--seconds without --probe")
+            << QStringList{"--seconds", "2"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --seconds goes with --probe" + tryHelp;
+        QTest::newRow("--seconds not a number")
+            << QStringList{"--probe", "--seconds", "three"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --seconds takes a number of seconds above 0 and up to 3600, not "
+               "'three'" +
+                   tryHelp;
+        QTest::newRow("--seconds zero")
+            << QStringList{"--probe", "--seconds=0"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --seconds takes a number of seconds above 0 and up to 3600, not "
+               "'0'" +
+                   tryHelp;
+
         QTest::newRow("help") << QStringList{"--help"} << kNoDisplay << 0
                               << "^Usage: \\S*kestrafin \\[options\\]\\n(?s)(?!.*--platform)"
                                  ".*-p, --port <name>.*the\\s+last\\s+one\\s+counts"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
+#include "app/LineCheckDialog.h"
 #include "app/MappingControl.h"
 #include "app/Profile.h"
 #include "app/ProfileMenu.h"
@@ -86,7 +87,7 @@ private slots:
         QVERIFY(control_->apply(mapOf("A=space"), error));
         QVERIFY(menu_->saveAs(QStringLiteral("jump")));
         std::unique_ptr<QMenu> menu(menu_->makeMenu());
-        QCOMPARE(actionTexts(menu.get()), (QStringList{"Profile", "Buttons..."}));
+        QCOMPARE(actionTexts(menu.get()), (QStringList{"Profile", "Buttons...", "Line check..."}));
         QMenu* profiles = menu->actions().first()->menu();
         QCOMPARE(actionTexts(profiles), (QStringList{"Default", "jump", "Save as..."}));
 
@@ -107,8 +108,29 @@ private slots:
         QApplication::sendEvent(form_.get(), &event);
         QMenu* shown = nullptr;
         QTRY_VERIFY((shown = form_->findChild<QMenu*>()) && shown->isVisible());
-        QCOMPARE(actionTexts(shown), (QStringList{"Profile", "Buttons..."}));
+        QCOMPARE(actionTexts(shown), (QStringList{"Profile", "Buttons...", "Line check..."}));
         shown->close();
+    }
+
+    // Only an open line has anything to check, and one check at a time is enough.
+    void theLineCheckIsForAnOpenPort()
+    {
+        std::unique_ptr<QMenu> closed(menu_->makeMenu());
+        QVERIFY(!actionNamed(closed.get(), "Line check...")->isEnabled());
+        form_->porta->SetConnected(true);
+        std::unique_ptr<QMenu> open(menu_->makeMenu());
+        QAction* check = actionNamed(open.get(), "Line check...");
+        QVERIFY(check->isEnabled());
+        // The offscreen platform's word on what a real desktop does for a window.
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        check->trigger();
+        auto* dialog = form_->findChild<LineCheckDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        check->trigger();
+        QCOMPARE(form_->findChildren<LineCheckDialog*>().size(), 1);
+        dialog->close();
+        QTRY_VERIFY(!form_->findChild<LineCheckDialog*>());
     }
 
     void anUnwritableFolderGivesABoxAndLosesNothing_data()

@@ -3,6 +3,7 @@
 #include "serial/linux/DeviceHolder.h"
 #include "serial/linux/Inotify.h"
 #include "serial/linux/KernelTermios.h"
+#include "serial/linux/LineCounters.h"
 #include "serial/linux/PathStatus.h"
 #include "serial/linux/PosixSerialDevice.h"
 #include "serial/linux/SysfsPorts.h"
@@ -91,6 +92,22 @@ const std::map<QString, Call>& calls()
          }},
         {"presence of a missing path",
          [](const Places& p) { return long{pathPresent(p.missing())}; }},
+        // A pseudo-terminal's driver keeps no error counters: the "not reported" road.
+        {"error counters of a pty",
+         [](const Places& p) {
+             const auto device = makePosixSerialDevice();
+             if (device->open(p.tty().toStdString()) != 0)
+                 return long{-1000};
+             LineErrorCounts counts{1, 2, 3, 4, 5};
+             const int result = readLineErrorCounts(device->waitHandle(), counts);
+             return counts == LineErrorCounts{1, 2, 3, 4, 5} ? long{result} : long{-1000};
+         }},
+        {"error counters of a plain file",
+         [](const Places& p) {
+             UniqueFd fd(::open(p.file().constData(), O_RDONLY | O_CLOEXEC));
+             LineErrorCounts counts;
+             return long{readLineErrorCounts(fd.get(), counts)};
+         }},
     };
     return table;
 }
@@ -119,6 +136,8 @@ private slots:
         QTest::newRow("holder of a missing path") << ENOENT;
         QTest::newRow("watch a missing folder") << ENOENT;
         QTest::newRow("presence of a missing path") << ENOENT;
+        QTest::newRow("error counters of a pty") << ENOTTY;
+        QTest::newRow("error counters of a plain file") << ENOTTY;
     }
 
     void failuresAreNegativeErrno()
