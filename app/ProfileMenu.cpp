@@ -4,8 +4,8 @@
 #include "app/ApplicationTitle.h"
 #include "app/ButtonsDialog.h"
 #include "app/MappingControl.h"
-#include "app/Profile.h"
 #include "app/Unit1.h"
+#include "profile/Profile.h"
 #include "serial/TComPort.h"
 
 #include <QContextMenuEvent>
