@@ -5,6 +5,7 @@
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/linux/PathStatus.h"
+#include "serial/linux/PosixSerialDevice.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -19,6 +20,11 @@ bool hungUp(int fd)
 }
 
 } // namespace
+
+std::unique_ptr<SerialDevice> makeSystemSerialDevice()
+{
+    return makePosixSerialDevice();
+}
 
 TComPort::TComPort(QObject* parent, std::unique_ptr<SerialDevice> device)
     : QObject(parent), device_(std::move(device))

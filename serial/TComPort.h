@@ -5,7 +5,6 @@
 #include "serial/LineSettings.h"
 #include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
-#include "serial/linux/PosixSerialDevice.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +13,9 @@
 #include <string>
 
 class QSocketNotifier;
+
+// The device a port opens unless it is given another: the system's tty.
+std::unique_ptr<SerialDevice> makeSystemSerialDevice();
 
 // The serial port the pad talks through. While connected, the UI thread's own event
 // loop watches the device and raises OnRxChar straight from it: handlers run on the
@@ -24,7 +26,7 @@ class TComPort : public QObject, public SampleSource
 
 public:
     explicit TComPort(QObject* parent = nullptr,
-                      std::unique_ptr<SerialDevice> device = makePosixSerialDevice());
+                      std::unique_ptr<SerialDevice> device = makeSystemSerialDevice());
     ~TComPort() override;
 
     TComPort(const TComPort&) = delete;
