@@ -726,8 +726,11 @@ private slots:
         Program app(pty.path());
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
-        pty.send("\xFF"); // the program now knows where the keys are
-        QTest::qWait(200);
+        // One press and its release went out: the program now knows where the keys are.
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
+        pty.send("\xFF");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-a"));
         // 'a' moves to another key: a program still using the old keycode would send a
         // key that now types nothing.
         const unsigned usA = 38, spare = 97;
@@ -785,16 +788,19 @@ private slots:
         app.probe->focusRecorder();
         writer.join();
 
-        QTest::qWait(300);
+        // The flood's bytes are read before this one: once the picture and the keys show
+        // it, the flood is over.
         pty.send("\xEE");
-        QTest::qWait(300);
-        const auto keys = app.keysWithin(300);
-        for (const auto& k : keys)
-            QVERIFY(QByteArray("abstudlr").contains(k.letter));
+        QTRY_COMPARE_WITH_TIMEOUT(app.indicators(), QStringLiteral("cim A"), 15000);
+        const auto sortedDown = [&app] {
+            std::string down = app.probe->lettersDown();
+            std::sort(down.begin(), down.end());
+            return down;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sortedDown(), std::string("au"), 15000);
         QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
-        std::string down = app.probe->lettersDown();
-        std::sort(down.begin(), down.end());
-        QCOMPARE(down, std::string("au"));
+        for (const auto& k : app.probe->takeKeys())
+            QVERIFY(QByteArray("abstudlr").contains(k.letter));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
         QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
