@@ -37,7 +37,6 @@ protected:
 
 private:
     void askAndSave();
-    void showError(const QString& text);
 
     TForm1& form_;
     MappingControl& control_;

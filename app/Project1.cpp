@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/AppLog.h"
 #include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
@@ -40,7 +41,7 @@ int main(int argc, char* argv[])
     }
     const CommandLineOptions& options = *parsed;
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
-        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(why));
+        qCWarning(lcApp, "%s", qPrintable(why));
         return 1;
     }
     // Before the toolkit, while this is the only thread (see keys/KeyGuardian.h). It runs
@@ -52,7 +53,7 @@ int main(int argc, char* argv[])
     const std::unique_ptr<KeyGuardian> keyGuardian =
         KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData(), unguarded);
     if (!keyGuardian)
-        std::fprintf(stderr, "kestrafin: %s\n", unguarded.c_str());
+        qCWarning(lcApp, "%s", unguarded.c_str());
     handleFatalSignals();
     chooseToolkitSettings();
     QApplication application(argc, argv);
@@ -86,7 +87,7 @@ int main(int argc, char* argv[])
     QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
                          .arg(QString::fromStdString(problem));
     if (!keySink && !mappedKeys.empty())
-        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
+        qCWarning(lcApp, "%s", qPrintable(noKeys));
     // Keys go to the sink only while no window of ours is active.
     OwnWindowGate ownWindowGate(keySink.get());
     bool warn = !keySink && !mappedKeys.empty();
@@ -105,7 +106,7 @@ int main(int argc, char* argv[])
     if (!mappingControl.apply(options.mapping, mapProblem)) {
         QString ignored;
         mappingControl.apply(withoutGamepad(options.mapping), ignored);
-        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(mapProblem));
+        qCWarning(lcApp, "%s", qPrintable(mapProblem));
         noKeys = warn ? noKeys + QStringLiteral("; ") + mapProblem : mapProblem;
         warn = true;
     }
