@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void showError(const QString& title, const QString& message, const QString& hint)
+void showError(const QString& title, const QString& message, const QString& hint, QWidget* parent)
 {
     // Application-modal: while the box is up the other windows take no input.
     QMessageBox box(QMessageBox::Critical, title, withFullStop(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    parent ? parent : QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     // A program started from the menu has no terminal: the box is the only place the
     // user sees what to do.

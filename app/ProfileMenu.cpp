@@ -3,16 +3,16 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/ButtonsDialog.h"
+#include "app/ErrorBoundary.h"
 #include "app/LineCheckDialog.h"
 #include "app/MappingControl.h"
-#include "app/Profile.h"
 #include "app/Unit1.h"
+#include "profile/Profile.h"
 #include "serial/TComPort.h"
 
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QMenu>
-#include <QMessageBox>
 
 ProfileMenu::ProfileMenu(TForm1& form, MappingControl& control, PadOutput output)
     : QObject(&form), form_(form), control_(control), output_(output)
@@ -58,7 +58,7 @@ bool ProfileMenu::useDefault()
 {
     QString error;
     if (!control_.apply(ButtonMapping::defaults(output_), error)) {
-        showError(error);
+        showError(form_.applicationTitle, error, {}, &form_);
         return false;
     }
     return true;
@@ -69,7 +69,7 @@ bool ProfileMenu::useProfile(const QString& name)
     QString error;
     const std::optional<Profile> profile = loadProfile(profilePath(name), error);
     if (!profile || !control_.apply(profile->mapping, error)) {
-        showError(error);
+        showError(form_.applicationTitle, error, {}, &form_);
         return false;
     }
     output_ = profile->output;
@@ -85,7 +85,7 @@ void ProfileMenu::editButtons()
         if (mapping && control_.apply(*mapping, error))
             return;
         // The dialog stays as the user left it, to be mended or cancelled.
-        showError(error);
+        showError(form_.applicationTitle, error, {}, &form_);
     }
 }
 
@@ -116,7 +116,9 @@ bool ProfileMenu::saveAs(const QString& name)
 {
     // A name is a file in the profiles folder, never a path somewhere else.
     if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-        showError(QStringLiteral("A profile name may not contain a slash or begin with a dot"));
+        showError(form_.applicationTitle,
+                  QStringLiteral("A profile name may not contain a slash or begin with a dot"), {},
+                  &form_);
         return false;
     }
     Profile profile;
@@ -127,13 +129,8 @@ bool ProfileMenu::saveAs(const QString& name)
     QString error;
     const QString path = profilesFolder() + QLatin1Char('/') + name + QStringLiteral(".json");
     if (!saveProfile(path, profile, error)) {
-        showError(error);
+        showError(form_.applicationTitle, error, {}, &form_);
         return false;
     }
     return true;
-}
-
-void ProfileMenu::showError(const QString& text)
-{
-    QMessageBox::critical(&form_, form_.applicationTitle, withFullStop(text));
 }

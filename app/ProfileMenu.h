@@ -42,7 +42,6 @@ protected:
 
 private:
     void askAndSave();
-    void showError(const QString& text);
 
     TForm1& form_;
     MappingControl& control_;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/AppLog.h"
 #include "app/ApplicationTitle.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
@@ -17,6 +18,7 @@
 #include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
+#include "profile/GamepadFallback.h"
 #include "serial/TComPort.h"
 
 #include <QApplication>
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
     if (options.probe)
         return runLineProbe(argc, argv, options);
     if (const QString why = unreachableDisplay(options); !why.isEmpty()) {
-        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(why));
+        qCWarning(lcApp, "%s", qPrintable(why));
         return 1;
     }
     // Before the toolkit, while this is the only thread (see keys/KeyGuardian.h). It runs
@@ -57,7 +59,7 @@ int main(int argc, char* argv[])
     const std::unique_ptr<KeyGuardian> keyGuardian =
         KeyGuardian::start(displayName.isEmpty() ? nullptr : displayName.constData(), unguarded);
     if (!keyGuardian)
-        std::fprintf(stderr, "kestrafin: %s\n", unguarded.c_str());
+        qCWarning(lcApp, "%s", unguarded.c_str());
     handleFatalSignals();
     chooseToolkitSettings();
     QApplication application(argc, argv);
@@ -91,7 +93,7 @@ int main(int argc, char* argv[])
     QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
                          .arg(QString::fromStdString(problem));
     if (!keySink && !mappedKeys.empty())
-        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(noKeys));
+        qCWarning(lcApp, "%s", qPrintable(noKeys));
     bool warn = !keySink && !mappedKeys.empty();
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
@@ -112,15 +114,9 @@ int main(int argc, char* argv[])
     MappingControl mappingControl(mapper);
     QString mapProblem;
     if (!mappingControl.apply(options.mapping, mapProblem)) {
-        // The gamepad cannot be had: its buttons send nothing rather than something else.
-        ButtonMapping withoutGamepad = options.mapping;
-        for (ButtonOutput& output : withoutGamepad.buttons) {
-            if (output.kind == OutputKind::gamepad)
-                output = ButtonOutput{};
-        }
         QString ignored;
-        mappingControl.apply(withoutGamepad, ignored);
-        std::fprintf(stderr, "kestrafin: %s\n", qPrintable(mapProblem));
+        mappingControl.apply(withoutGamepad(options.mapping), ignored);
+        qCWarning(lcApp, "%s", qPrintable(mapProblem));
         noKeys = warn ? noKeys + QStringLiteral("; ") + mapProblem : mapProblem;
         warn = true;
     }

@@ -2,7 +2,7 @@
 #include "app/ShutdownSignals.h"
 
 #include "keys/KeyGuardian.h"
-#include "serial/linux/FoundLines.h"
+#include "serial/LineRestore.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -44,7 +44,7 @@ void catchUnlessIgnored(int signal, const struct sigaction& action, struct sigac
 extern "C" void onFatalSignal(int signal, siginfo_t* info, void*)
 {
     // The line first: it costs two system calls, while the keys wait for the guardian.
-    FoundLines::restoreAll();
+    restoreEveryPortLine();
     KeyGuardian::releaseNowFromSignalHandler();
     ::sigaction(signal, &g_previous[signal], nullptr);
     // A fault comes back by itself when the instruction runs again, now with its

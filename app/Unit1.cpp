@@ -27,7 +27,7 @@ TForm1::TForm1(ButtonMapper& mapper, std::unique_ptr<SerialDevice> device, QWidg
     buttonFont.setPixelSize(11);
     btConect->setFont(buttonFont);
     btConfig->setFont(buttonFont);
-    porta = new TComPort(this, device ? std::move(device) : makePosixSerialDevice());
+    porta = new TComPort(this, device ? std::move(device) : makeSystemSerialDevice());
     new PortMessages(*porta);
     porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
     connect(porta, &TComPort::samplingStopped, this, &TForm1::releaseKeys);

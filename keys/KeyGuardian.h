@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct GuardedKeys; // the page shared with the guardian
+
 // A key sent down through XTest stays down in the X server after the sender dies, and
 // the server repeats it into the focused window for ever. Most ends of the program
 // release their keys themselves; SIGKILL, a crash or a lost X connection cannot. For
@@ -58,14 +60,12 @@ public:
     // Async-signal-safe (getpid, shutdown, poll, read, waitpid); a no-op when no guardian runs.
     static void releaseNowFromSignalHandler();
 
-    struct HeldSet; // the page shared with the guardian
-
 private:
     KeyGuardian(UniqueMapping page, UniqueFd socket, pid_t pid, const char* displayName);
 
     // The guardian maps the page on its own: the order in which these end is free.
     UniqueMapping page_;
-    HeldSet* held_;
+    GuardedKeys* held_;
     UniqueFd socket_;
     pid_t pid_;
     std::string displayName_;

@@ -2,6 +2,7 @@
 #include "serial/SerialPortList.h"
 
 #include "serial/EComPort.h"
+#include "serial/linux/SysfsPorts.h"
 
 QList<SerialPort> listSerialPorts(const QString& sysClassTty, const QString& byIdFolder)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "serial/linux/SysfsPorts.h"
+#include "serial/SerialPort.h"
 
 #include <QList>
 #include <QString>

@@ -6,6 +6,7 @@
 #include "serial/LineStatistics.h"
 #include "serial/PortName.h"
 #include "serial/linux/PathStatus.h"
+#include "serial/linux/PosixSerialDevice.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -20,6 +21,11 @@ bool hungUp(int fd)
 }
 
 } // namespace
+
+std::unique_ptr<SerialDevice> makeSystemSerialDevice()
+{
+    return makePosixSerialDevice();
+}
 
 TComPort::TComPort(QObject* parent, std::unique_ptr<SerialDevice> device)
     : QObject(parent), device_(std::move(device))

@@ -6,7 +6,6 @@
 #include "serial/LineSettings.h"
 #include "serial/ReplugWatch.h"
 #include "serial/SerialDevice.h"
-#include "serial/linux/PosixSerialDevice.h"
 
 #include <QObject>
 #include <QString>
@@ -18,6 +17,9 @@
 class LineStatistics;
 class QSocketNotifier;
 
+// The device a port opens unless it is given another: the system's tty.
+std::unique_ptr<SerialDevice> makeSystemSerialDevice();
+
 // The serial port the pad talks through. While connected, the UI thread's own event
 // loop watches the device and raises OnRxChar straight from it: handlers run on the
 // UI thread only, never overlap, and keep running inside modal dialogs' loops.
@@ -27,7 +29,7 @@ class TComPort : public QObject, public SampleSource
 
 public:
     explicit TComPort(QObject* parent = nullptr,
-                      std::unique_ptr<SerialDevice> device = makePosixSerialDevice());
+                      std::unique_ptr<SerialDevice> device = makeSystemSerialDevice());
     ~TComPort() override;
 
     TComPort(const TComPort&) = delete;

@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "setup/DeviceHints.h"
 
+#include "serial/DeviceQuery.h"
 #include "serial/PortName.h"
-#include "serial/linux/DeviceHolder.h"
 
 #include <QDir>
 
 QString heldDeviceHint(const QString& path)
 {
     const QString shown = portNameForDisplay(path);
-    DeviceHolder holder;
-    if (findDeviceHolder(portNameToBytes(path), holder) > 0) {
+    if (const std::optional<PortHolder> holder = findPortHolder(path)) {
         const QString program =
-            holder.program.isEmpty() ? QStringLiteral("an unnamed program") : holder.program;
+            holder->program.isEmpty() ? QStringLiteral("an unnamed program") : holder->program;
         return QStringLiteral("%1 is in use by %2 (pid %3); close that program and connect "
                               "again")
             .arg(shown, program)
-            .arg(holder.pid);
+            .arg(holder->pid);
     }
     return QStringLiteral("%1 is in use by another program (a serial monitor, ModemManager, "
                           "another copy of Kestrafin); close it and connect again")

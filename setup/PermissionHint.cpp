@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "setup/PermissionHint.h"
 
+#include "serial/DeviceQuery.h"
 #include "serial/PortName.h"
-#include "serial/linux/PathStatus.h"
 #include "setup/DeviceHints.h"
 
 #include <cerrno>
@@ -15,8 +15,8 @@ QString permissionHint(const QString& path)
 {
     // The group that owns the device, which is dialout on Debian but not everywhere.
     QString groupName = QStringLiteral("dialout");
-    if (QByteArray owner; pathGroupName(portNameToBytes(path), owner) == 0)
-        groupName = QString::fromLocal8Bit(owner);
+    if (const std::optional<QString> owner = deviceGroupName(path))
+        groupName = *owner;
     return QStringLiteral("%1: permission denied; join the group that owns the device "
                           "(sudo usermod -aG %2 $USER) and log in again")
         .arg(portNameForDisplay(path), groupName);
@@ -31,7 +31,8 @@ QString notATerminalHint(const QString& path)
 {
     const QString shown = portNameForDisplay(path);
     QString what = QStringLiteral("is not a serial device");
-    if (mode_t type = 0; pathType(portNameToBytes(path), type) == 0) {
+    if (const std::optional<mode_t> found = deviceFileType(path)) {
+        const mode_t type = *found;
         if (S_ISFIFO(type))
             what = QStringLiteral("is a named pipe (FIFO), not a serial device");
         else if (S_ISREG(type))

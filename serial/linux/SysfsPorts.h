@@ -1,22 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "serial/SerialPort.h"
+
 #include <QList>
 #include <QString>
-
-struct SerialPort
-{
-    QString path;       // what the port opens
-    QString kernelName; // the kernel's name for it when path is a stable name, else empty
-
-    // What the port list shows: the kernel name beside a stable name, so that the
-    // user recognises both the pad and the device it is today.
-    QString label() const
-    {
-        return kernelName.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, kernelName);
-    }
-    bool operator==(const SerialPort&) const = default;
-};
 
 // Serial ports the kernel knows, sorted without regard to case: entries of
 // sysClassTty that lead to a device, less the legacy 8250 slots that have no UART

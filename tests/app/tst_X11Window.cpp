@@ -91,7 +91,9 @@ private:
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<ButtonMapper> mapper_;
 
-    // Waits until the recorder has seen count key events, letting Qt run meanwhile.
+    // Waits until the recorder has seen count key events, letting Qt run meanwhile. A
+    // stray key after them shows in the next batch the test compares, or in the
+    // server's state it checks once the keys are in.
     static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
     {
         std::vector<X11Probe::Key> keys;
@@ -102,9 +104,6 @@ private:
             for (const auto& k : probe.takeKeys())
                 keys.push_back(k);
         }
-        QTest::qWait(50);
-        for (const auto& k : probe.takeKeys())
-            keys.push_back(k);
         return keys;
     }
 

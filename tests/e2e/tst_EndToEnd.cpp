@@ -2,7 +2,8 @@
 // The real kestrafin binary on a private X server, driven as a user drives it: a
 // pointer on its buttons, a pseudo-terminal as the pad's cable, a focused window that
 // records the keys.
-#include "ProgramWindow.h"
+#include "fixtures/e2e/Program.h"
+#include "fixtures/e2e/ProgramWindow.h"
 #include "serial/linux/KernelTermios.h"
 #include "support/ProcessStats.h"
 #include "support/Procfs.h"
@@ -32,16 +33,7 @@
 namespace {
 
 using namespace programWindow;
-
-std::string g_display;
-
-struct Spot
-{
-    const char* name;
-    int x, y;
-};
-const Spot kSpots[] = {{"esq", 21, 61},  {"cim", 61, 21},  {"dir", 101, 61}, {"bai", 61, 101},
-                       {"sel", 172, 96}, {"str", 236, 96}, {"A", 326, 54},   {"B", 278, 54}};
+using namespace programUnderTest;
 
 QString keyText(const std::vector<X11Probe::Key>& keys)
 {
@@ -57,157 +49,6 @@ double cpuSeconds(qint64 pid)
     return static_cast<double>(processCpuNs(static_cast<pid_t>(pid))) / 1e9;
 }
 
-// One run of the program under test.
-class Program
-{
-public:
-    explicit Program(const QString& port, const std::string& display = g_display,
-                     const QStringList& runAs = {}, const QString& runtimeDir = {})
-        : probe(std::make_unique<X11Probe>(display))
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(display));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        if (!runtimeDir.isEmpty())
-            env.insert("XDG_RUNTIME_DIR", runtimeDir);
-        process.setProcessEnvironment(env);
-        // The signals a desktop session leaves alone, whatever this test inherited; and
-        // no core file from the rows that end the program by a signal.
-        process.setChildProcessModifier([] {
-            // A process group of its own beside this test's, as a shell gives a job: the
-            // kernel drops a stop signal sent to an orphaned group, and CTest may start
-            // this test in a session of its own.
-            ::setpgid(0, 0);
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1})
-                ::signal(s, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        });
-        const QStringList arguments{"--port", port};
-        if (runAs.isEmpty()) {
-            process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
-            process.setArguments(arguments);
-        } else {
-            process.setProgram(runAs.first());
-            process.setArguments(runAs.mid(1) + QStringList{KESTRAFIN_BINARY} + arguments);
-        }
-        process.start();
-    }
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            // A failed test: the program dies without cleaning up, so its keys would
-            // auto-repeat into the next test.
-            process.kill();
-            process.waitForFinished();
-            if (probe)
-                probe->releaseAllKeys();
-        }
-    }
-
-    // Waits for the window and its first paint: every indicator shows a colour of its
-    // own, which the bare window's background is not.
-    bool waitForWindow()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (window || (window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
-                if (!indicators().contains('?'))
-                    return true;
-            }
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    QString caption() { return programWindow::caption(*probe); }
-
-    bool waitForCaption(const QString& text)
-    {
-        // Generous: a sanitizer build on a busy machine can take seconds to answer a click.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (caption() == text)
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    // Clicks "Conectar" and waits until the caption says the port is open.
-    bool connectByClick()
-    {
-        clickConect();
-        return waitForCaption(QStringLiteral("Desconectar"));
-    }
-
-    void clickConect()
-    {
-        const QString before = caption();
-        probe->click(kConect.x(), kConect.y());
-        // Without a window manager a click gives the window the focus; hand it back. Qt
-        // asks for the focus as the button goes down, before the click's handler repaints
-        // the caption: once the caption has changed, no later request takes it away again.
-        // The keys a disconnection lets go of travel on a connection of their own and
-        // must reach the window that had the focus, not the recorder: no click here
-        // leaves a key down.
-        QElapsedTimer t;
-        t.start();
-        while ((caption() == before || !probe->lettersDown().empty()) && t.elapsed() < 15000)
-            QTest::qWait(5);
-        probe->focusRecorder();
-    }
-
-    std::vector<X11Probe::Key> keysWithin(int ms, std::size_t atLeast = 1000000)
-    {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && keys.size() < atLeast) {
-            for (const auto& k : probe->takeKeys())
-                keys.push_back(k);
-            QTest::qWait(5);
-        }
-        return keys;
-    }
-
-    QString indicators()
-    {
-        QStringList green;
-        for (const Spot& s : kSpots) {
-            const std::uint32_t p = probe->pixel(kOrigin.x() + s.x, kOrigin.y() + s.y);
-            if (p == 0x008000)
-                green << s.name;
-            else if (p != 0xFF0000)
-                green << QStringLiteral("%1?%2").arg(s.name).arg(p, 6, 16, QChar('0'));
-        }
-        return green.join(' ');
-    }
-
-    bool exitsCleanly(int ms = 5000)
-    {
-        return process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
-    }
-
-    // Everything the program has written to standard error so far.
-    QString errors()
-    {
-        stderrText += QString::fromLocal8Bit(process.readAllStandardError());
-        return stderrText;
-    }
-    QString stderrText;
-
-    std::unique_ptr<X11Probe> probe;
-    QProcess process;
-    unsigned long window = 0;
-};
-
 } // namespace
 
 class EndToEndTest : public QObject
@@ -220,7 +61,7 @@ private slots:
     void aUserSession()
     {
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
 
         // The desktop entry's StartupWMClass is what lets a taskbar find this window.
@@ -282,7 +123,7 @@ private slots:
     {
         qputenv("QT_LOGGING_RULES", "kestrafin.*.debug=true");
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         qunsetenv("QT_LOGGING_RULES");
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
@@ -314,7 +155,7 @@ private slots:
     {
         QFETCH(int, signal);
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty.send("\xFD");
@@ -344,7 +185,7 @@ private slots:
         QFETCH(int, signal);
         QFETCH(QString, outcome);
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         // Found first: reading /proc while A is held would hold it into auto-repeat.
@@ -439,7 +280,7 @@ private slots:
         const QStringList shell = start.isEmpty()
                                       ? QStringList{}
                                       : QStringList{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + start};
-        Program app(link, display, shell);
+        Program app({"--port", link}, display, shell);
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty->send("\xFE");
@@ -510,7 +351,7 @@ private slots:
     void noPadKeyReachesOurOwnWindow()
     {
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty.send("\xFE");
@@ -549,7 +390,7 @@ private slots:
     void aKilledGuardianIsReplaced()
     {
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         const pid_t program = static_cast<pid_t>(app.process.processId());
         pid_t guardian = procfs::childNamed(program, "kestrafin-keys");
@@ -591,7 +432,7 @@ private slots:
         const QString link = dir.filePath("pad");
         auto pty = std::make_unique<Pty>();
         QVERIFY(QFile::link(pty->path(), link));
-        Program app(link);
+        Program app({"--port", link});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty->send("\xFE");
@@ -636,7 +477,7 @@ private slots:
         QVERIFY(QDir().mkpath(byId));
         auto pty = std::make_unique<Pty>();
         QVERIFY(QFile::link(pty->path(), link));
-        Program app(link);
+        Program app({"--port", link});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         pty->send("\xFE");
@@ -672,7 +513,7 @@ private slots:
             ::open(pty.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(holder >= 0);
         QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         app.probe->click(kConect.x(), kConect.y());
         unsigned long box = 0;
@@ -703,7 +544,7 @@ private slots:
         QVERIFY(::chown(runtime.path().toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid) ==
                 0);
         Pty pty; // owned by root, group tty, mode 0620
-        Program app(pty.path(), g_display,
+        Program app({"--port", pty.path()}, g_display,
                     {"setpriv", QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
                      QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups"},
                     runtime.path());
@@ -723,11 +564,14 @@ private slots:
     void aLayoutChangeIsFollowed()
     {
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
-        pty.send("\xFF"); // the program now knows where the keys are
-        QTest::qWait(200);
+        // One press and its release went out: the program now knows where the keys are.
+        pty.send("\xFE");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("+a"));
+        pty.send("\xFF");
+        QCOMPARE(keyText(app.keysWithin(15000, 1)), QStringLiteral("-a"));
         // 'a' moves to another key: a program still using the old keycode would send a
         // key that now types nothing.
         const unsigned usA = 38, spare = 97;
@@ -757,7 +601,7 @@ private slots:
     void junkAtFullSpeed()
     {
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
 
@@ -785,16 +629,19 @@ private slots:
         app.probe->focusRecorder();
         writer.join();
 
-        QTest::qWait(300);
+        // The flood's bytes are read before this one: once the picture and the keys show
+        // it, the flood is over.
         pty.send("\xEE");
-        QTest::qWait(300);
-        const auto keys = app.keysWithin(300);
-        for (const auto& k : keys)
-            QVERIFY(QByteArray("abstudlr").contains(k.letter));
+        QTRY_COMPARE_WITH_TIMEOUT(app.indicators(), QStringLiteral("cim A"), 15000);
+        const auto sortedDown = [&app] {
+            std::string down = app.probe->lettersDown();
+            std::sort(down.begin(), down.end());
+            return down;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sortedDown(), std::string("au"), 15000);
         QTRY_COMPARE(app.indicators(), QStringLiteral("cim A"));
-        std::string down = app.probe->lettersDown();
-        std::sort(down.begin(), down.end());
-        QCOMPARE(down, std::string("au"));
+        for (const auto& k : app.probe->takeKeys())
+            QVERIFY(QByteArray("abstudlr").contains(k.letter));
         app.probe->requestClose(app.window);
         QVERIFY(app.exitsCleanly());
         QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 15000);
@@ -803,7 +650,7 @@ private slots:
     void closingDuringAFlood()
     {
         Pty pty;
-        Program app(pty.path());
+        Program app({"--port", pty.path()});
         QVERIFY(app.waitForWindow());
         QVERIFY(app.connectByClick());
         std::atomic<bool> stop{false};
@@ -835,7 +682,7 @@ private slots:
         std::string why;
         QVERIFY2(own.start(why), why.c_str());
         Pty pty;
-        Program app(pty.path(), own.display());
+        Program app({"--port", pty.path()}, own.display());
         QVERIFY(app.waitForWindow());
         app.probe.reset(); // Xlib would end this process too when the server goes
         own.stop();

@@ -2,7 +2,7 @@
 // The real binary with a user's map on a private X server: the named keys reach a
 // focused window in the map's order, turbo keeps its rate, and no key stays down on
 // any end.
-#include "ProgramWindow.h"
+#include "fixtures/e2e/Program.h"
 #include "pad/KeyNames.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string g_display;
+using namespace programUnderTest;
 
 QString keyText(const std::vector<X11Probe::Key>& keys)
 {
@@ -30,76 +30,6 @@ QString keyText(const std::vector<X11Probe::Key>& keys)
     }
     return s.join(' ');
 }
-
-class Program
-{
-public:
-    explicit Program(const QStringList& arguments) : probe(std::make_unique<X11Probe>(g_display))
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(g_display));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_CONFIG_HOME", config.path());
-        process.setProcessEnvironment(env);
-        process.setProgram(QStringLiteral(KESTRAFIN_BINARY));
-        process.setArguments(arguments);
-        process.start();
-    }
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-        probe->releaseAllKeys();
-    }
-
-    bool waitForWindow()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if ((window = probe->findWindow("Kestrafin - by Orrendal")) != 0) {
-                probe->focusRecorder();
-                return true;
-            }
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    // --connect opens the port once the window is up, and the opening drops whatever
-    // the line held before: a sample sent earlier would be lost.
-    bool waitForConnection()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (programWindow::caption(*probe) == QStringLiteral("Desconectar"))
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    std::vector<X11Probe::Key> keysWithin(int ms, std::size_t atLeast = 1000000)
-    {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && keys.size() < atLeast) {
-            for (const auto& k : probe->takeKeys())
-                keys.push_back(k);
-            QTest::qWait(2);
-        }
-        return keys;
-    }
-
-    QTemporaryDir config;
-    std::unique_ptr<X11Probe> probe;
-    QProcess process;
-    unsigned long window = 0;
-};
 
 } // namespace
 
@@ -116,6 +46,7 @@ private slots:
         Program app({"--port", pty.path(), "--connect", "--map",
                      "A=Control_L+c,B=Return,Up=Up,Select=none"});
         QVERIFY(app.waitForWindow());
+        app.probe->focusRecorder();
         QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xEE"); // A and Up
@@ -144,6 +75,7 @@ private slots:
         Program app(
             {"--port", pty.path(), "--connect", "--map", QStringLiteral("Start=x@%1").arg(hz)});
         QVERIFY(app.waitForWindow());
+        app.probe->focusRecorder();
         QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xF7");
@@ -178,6 +110,7 @@ private slots:
         Pty pty;
         Program app({"--port", pty.path(), "--connect", "--map", "A=Shift_L+Tab,B=space@20"});
         QVERIFY(app.waitForWindow());
+        app.probe->focusRecorder();
         QVERIFY(app.waitForConnection());
         app.probe->focusRecorder();
         pty.send("\xFC");

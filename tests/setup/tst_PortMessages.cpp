@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/serial/FakeSerialDevice.h"
 #include "fixtures/serial/PortReceiver.h"
+#include "serial/DeviceQuery.h"
 #include "serial/EComPort.h"
 #include "serial/PortName.h"
 #include "serial/TComPort.h"
-#include "serial/linux/DeviceHolder.h"
-#include "serial/linux/KernelTermios.h"
-#include "serial/linux/TermiosSettings.h"
 #include "setup/DeviceHints.h"
 #include "setup/PortMessages.h"
 #include "support/Pty.h"
@@ -26,11 +24,9 @@ Q_DECLARE_METATYPE(TBaudRate)
 
 namespace {
 
-DeviceHolder holderOf(const QString& path)
+PortHolder holderOf(const QString& path)
 {
-    DeviceHolder holder;
-    findDeviceHolder(QFile::encodeName(path), holder);
-    return holder;
+    return findPortHolder(path).value_or(PortHolder{});
 }
 
 const QString heldByAnotherProgram =

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/Unit1.h"
-#include "fixtures/pad/RecordingKeyboard.h"
 #include "fixtures/serial/FakeSerialDevice.h"
+#include "fixtures/serial/LinkFolder.h"
 #include "fixtures/serial/PortReceiver.h"
 #include "serial/ReplugWatch.h"
 #include "serial/TComPort.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdint>
@@ -62,38 +60,6 @@ void touch(const QString& path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-// What a user's line would be replugged under: a folder of links, as udev keeps in
-// /dev/serial/by-id, each naming a device node elsewhere.
-struct LinkFolder
-{
-    QTemporaryDir root;
-    QString folder() const { return root.path() + QStringLiteral("/by-id"); }
-    QString link() const { return folder() + QStringLiteral("/usb-Pad_1234-if00"); }
-
-    void plug(const QString& node) const
-    {
-        QVERIFY(QDir().mkpath(folder()));
-        QVERIFY(QFile::link(node, link()));
-    }
-    void unplug(bool folderToo) const
-    {
-        QVERIFY(QFile::remove(link()));
-        if (folderToo)
-            QVERIFY(QDir().rmdir(folder()));
-    }
-};
-
-// Pulls the cable: the link (and its folder, with folderToo) goes and the device end
-// hangs up. The port says once that it waits.
-void pullOut(const LinkFolder& links, Pty& pty, bool folderToo = false)
-{
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(links.link() + ": the device went away (hang-up); waiting "
-                                                   "for it to come back"));
-    links.unplug(folderToo);
-    pty.unplug();
 }
 
 // A port on a pseudo-terminal behind a link, not yet connected, with spies on what
@@ -647,44 +613,7 @@ private slots:
         port.SetConnected(false);
         QVERIFY(!port.Connected());
     }
-
-    // The whole window: keys are let go when the pad goes, and come again with no click
-    // when it is back; the button keeps offering to disconnect throughout.
-    void theWindowResumesWithNoClick()
-    {
-        RecordingKeyboard keys;
-        LinkFolder links;
-        auto pty = std::make_unique<Pty>();
-        links.plug(pty->path());
-        TForm1 form(keys.mapper);
-        form.porta->SetPort(links.link());
-        form.show();
-        form.btConect->click();
-        QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
-        pty->send("\xFE"); // A pressed
-        QTRY_COMPARE(keys.events.size(), std::size_t{8});
-        QCOMPARE(keys.events.front(), std::string("+a"));
-
-        pullOut(links, *pty, true);
-        QTRY_COMPARE(keys.events.size(), std::size_t{9});
-        QCOMPARE(keys.events.back(), std::string("-a"));
-        QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
-
-        Pty again;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
-        links.plug(again.path());
-        QTRY_VERIFY(!form.porta->waitingForDevice());
-        again.send("\xFD"); // B pressed
-        QTRY_COMPARE(keys.events.size(), std::size_t{17});
-        QCOMPARE(keys.events[9], std::string("-a"));
-        QCOMPARE(keys.events[10], std::string("+b"));
-        QCOMPARE(form.btConect->text(), QStringLiteral("Desconectar"));
-
-        form.btConect->click();
-        QCOMPARE(form.btConect->text(), QStringLiteral("Conectar"));
-        QVERIFY(!form.porta->Connected());
-    }
 };
 
-QTEST_MAIN(ReplugTest)
+QTEST_GUILESS_MAIN(ReplugTest)
 #include "tst_Replug.moc"
