@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
-#include "app/Profile.h"
 #include "serial/PortName.h"
 
 #include <QCommandLineParser>
@@ -186,50 +185,13 @@ std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], Comma
     options.platform = parser.value(QStringLiteral("platform"));
     options.display = parser.value(QStringLiteral("display"));
     QString error;
-    std::optional<CommandLineOptions> mapped = resolveMapping(
+    const std::optional<MappingChoice> mapped = resolveMapping(
         options, parser.value(command.profile), parser.values(command.map),
         parser.isSet(command.output) ? parser.value(command.output) : QString(), error);
-    if (!mapped)
+    if (!mapped) {
         end = mappingError(error);
-    return mapped;
-}
-
-std::optional<CommandLineOptions> resolveMapping(CommandLineOptions options, const QString& profile,
-                                                 const QStringList& maps, const QString& output,
-                                                 QString& error)
-{
-    PadOutput padOutput = PadOutput::keys;
-    std::optional<Profile> loaded;
-    if (!profile.isEmpty()) {
-        options.profilePath = profilePath(profile);
-        loaded = loadProfile(options.profilePath, error);
-        if (!loaded)
-            return std::nullopt;
-        padOutput = loaded->output;
-        if (options.port.isEmpty())
-            options.port = loaded->port;
-        options.line = loaded->line;
+        return std::nullopt;
     }
-    if (!output.isEmpty()) {
-        if (output != QLatin1String("keys") && output != QLatin1String("gamepad")) {
-            error = QStringLiteral("--output takes keys or gamepad, not '%1'").arg(output);
-            return std::nullopt;
-        }
-        padOutput = output == QLatin1String("gamepad") ? PadOutput::gamepad : PadOutput::keys;
-    }
-    options.mapping = ButtonMapping::defaults(padOutput);
-    if (loaded) {
-        for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
-            if (loaded->named[i])
-                options.mapping.buttons[i] = loaded->mapping.buttons[i];
-        }
-    }
-    for (const QString& map : maps) {
-        std::string why;
-        if (!parseMapText(map.toStdString(), options.mapping, why)) {
-            error = QStringLiteral("--map: %1").arg(QString::fromStdString(why));
-            return std::nullopt;
-        }
-    }
+    static_cast<MappingChoice&>(options) = *mapped;
     return options;
 }

@@ -2,33 +2,20 @@
 #pragma once
 
 #include "keys/KeySinkChoice.h"
-#include "pad/ButtonMapping.h"
-#include "serial/LineSettings.h"
+#include "profile/MappingChoice.h"
 
 #include <QString>
 #include <optional>
 
-struct CommandLineOptions
+// The mapping and the port come from MappingChoice, which a profile may fill in.
+struct CommandLineOptions : MappingChoice
 {
-    QString port; // empty: the built-in "COM8"
     // Qt's own, as given: what main needs to know before Qt opens the display.
     QString platform;
     QString display;
     KeysOption keys = KeysOption::automatic;
     bool connect = false; // open the port once the window is shown
-    // What the buttons send: the profile's map, then --map on top, each button not
-    // named by either following the output. The letters when nothing is chosen.
-    ButtonMapping mapping = ButtonMapping::defaults(PadOutput::keys);
-    QString profilePath;              // the profile read, if any
-    std::optional<LineSettings> line; // the profile's line, if it has one
 };
-
-// The mapping part of the above, for the given texts (empty: not given). Returns
-// nothing and fills error with one line that names the bad word (and the file and
-// its line or field, for a profile) when something is wrong.
-std::optional<CommandLineOptions> resolveMapping(CommandLineOptions options, const QString& profile,
-                                                 const QStringList& maps, const QString& output,
-                                                 QString& error);
 
 // What the process prints and its exit status when the command line ends it before it
 // runs.

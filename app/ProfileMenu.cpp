@@ -6,10 +6,10 @@
 #include "app/ConnectionControl.h"
 #include "app/ErrorBoundary.h"
 #include "app/MappingControl.h"
-#include "app/Profile.h"
 #include "app/ProfileListDialog.h"
 #include "app/ProfileNameDialog.h"
 #include "app/Unit1.h"
+#include "profile/Profile.h"
 #include "serial/TComPort.h"
 
 #include <QContextMenuEvent>

@@ -14,6 +14,7 @@
 #include "keys/KeyGuardian.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
+#include "profile/GamepadFallback.h"
 #include "serial/TComPort.h"
 
 #include <QApplication>
@@ -102,14 +103,8 @@ int main(int argc, char* argv[])
     MappingControl mappingControl(keyboard, keySink.get());
     QString mapProblem;
     if (!mappingControl.apply(options.mapping, mapProblem)) {
-        // The gamepad cannot be had: its buttons send nothing rather than something else.
-        ButtonMapping withoutGamepad = options.mapping;
-        for (ButtonOutput& output : withoutGamepad.buttons) {
-            if (output.kind == OutputKind::gamepad)
-                output = ButtonOutput{};
-        }
         QString ignored;
-        mappingControl.apply(withoutGamepad, ignored);
+        mappingControl.apply(withoutGamepad(options.mapping), ignored);
         std::fprintf(stderr, "kestrafin: %s\n", qPrintable(mapProblem));
         noKeys = warn ? noKeys + QStringLiteral("; ") + mapProblem : mapProblem;
         warn = true;

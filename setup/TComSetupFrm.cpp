@@ -24,57 +24,7 @@ bool sameDevice(const QString& a, const QString& b)
     return !node.isEmpty() && node == nodeOf(b);
 }
 
-enum FlowChoice
-{
-    kHardware,
-    kSoftware,
-    kNone,
-    kCustom,
-};
-
 } // namespace
-
-FlowControlSettings flowControlFor(int choice, const FlowControlSettings& current)
-{
-    FlowControlSettings flow = current;
-    switch (choice) {
-    case kHardware:
-        flow.ControlRTS = rtsHandshake;
-        flow.OutCTSFlow = true;
-        flow.XonXoffIn = flow.XonXoffOut = false;
-        break;
-    case kSoftware:
-        flow.ControlRTS = rtsDisable;
-        flow.OutCTSFlow = false;
-        flow.XonXoffIn = flow.XonXoffOut = true;
-        break;
-    case kNone:
-        flow.ControlRTS = rtsDisable;
-        flow.OutCTSFlow = false;
-        flow.XonXoffIn = flow.XonXoffOut = false;
-        break;
-    default:
-        return current;
-    }
-    // The pad's board must not be reset or signalled through DTR, whatever the choice.
-    flow.ControlDTR = dtrDisable;
-    return flow;
-}
-
-int flowControlChoice(const FlowControlSettings& flow)
-{
-    const bool rts = flow.ControlRTS == rtsHandshake;
-    const bool cts = flow.OutCTSFlow;
-    const bool xin = flow.XonXoffIn;
-    const bool xout = flow.XonXoffOut;
-    if (rts && cts && !xin && !xout)
-        return kHardware;
-    if (!rts && !cts && xin && xout)
-        return kSoftware;
-    if (!rts && !cts && !xin && !xout)
-        return kNone;
-    return kCustom;
-}
 
 TComSetupFrm::TComSetupFrm(const QList<SerialPort>& ports, const QString& currentPort,
                            const LineSettings& current, QWidget* parent)

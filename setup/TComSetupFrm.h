@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "profile/FlowControlChoice.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPortList.h"
 
@@ -39,9 +40,3 @@ private:
     std::unique_ptr<Ui::TComSetupFrm> ui_;
     QString currentPort_;
 };
-
-// What a flow-control choice does to the line's four handshake settings; "Custom"
-// (index 3) keeps them.
-FlowControlSettings flowControlFor(int choice, const FlowControlSettings& current);
-// The choice the four settings amount to: 0 Hardware, 1 Software, 2 None, 3 Custom.
-int flowControlChoice(const FlowControlSettings& flow);

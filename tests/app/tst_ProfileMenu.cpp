@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/ApplicationTitle.h"
-#include "app/CommandLine.h"
 #include "app/MappingControl.h"
-#include "app/Profile.h"
 #include "app/ProfileListDialog.h"
 #include "app/ProfileMenu.h"
 #include "app/ProfileNameDialog.h"
@@ -10,6 +8,8 @@
 #include "fixtures/pad/MapText.h"
 #include "fixtures/pad/RecordingKeyboard.h"
 #include "fixtures/serial/FakeSerialDevice.h"
+#include "profile/MappingChoice.h"
+#include "profile/Profile.h"
 #include "serial/TComPort.h"
 #include "support/StrictWarnings.h"
 
@@ -117,7 +117,7 @@ private slots:
 
         // As `kestrafin --profile racer` reads it.
         const auto options =
-            resolveMapping(CommandLineOptions(), QStringLiteral("racer"), {}, QString(), error);
+            resolveMapping(MappingChoice(), QStringLiteral("racer"), {}, QString(), error);
         QVERIFY2(options, qPrintable(error));
         QVERIFY(options->mapping == control_->mapping());
         QCOMPARE(options->port, QStringLiteral("/dev/ttyUSB7"));

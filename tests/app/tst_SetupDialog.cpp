@@ -285,37 +285,6 @@ private slots:
         QCOMPARE(port.Port(), QStringLiteral("COM8"));
     }
 
-    void flowControlChoices_data()
-    {
-        QTest::addColumn<int>("choice");
-        QTest::addColumn<bool>("handshake");
-        QTest::addColumn<bool>("cts");
-        QTest::addColumn<bool>("xon");
-        QTest::newRow("Hardware") << 0 << true << true << false;
-        QTest::newRow("Software") << 1 << false << false << true;
-        QTest::newRow("None") << 2 << false << false << false;
-    }
-
-    void flowControlChoices()
-    {
-        QFETCH(int, choice);
-        QFETCH(bool, handshake);
-        QFETCH(bool, cts);
-        QFETCH(bool, xon);
-        FlowControlSettings odd;
-        odd.ControlDTR = dtrEnable;
-        odd.XonXoffIn = true; // a combination no entry stands for
-        QCOMPARE(flowControlChoice(odd), 3);
-        QCOMPARE(flowControlFor(3, odd), odd); // "Custom" keeps it
-        const FlowControlSettings flow = flowControlFor(choice, odd);
-        QCOMPARE(flow.ControlRTS == rtsHandshake, handshake);
-        QCOMPARE(flow.OutCTSFlow, cts);
-        QCOMPARE(flow.XonXoffIn, xon);
-        QCOMPARE(flow.XonXoffOut, xon);
-        QCOMPARE(flow.ControlDTR, dtrDisable);
-        QCOMPARE(flowControlChoice(flow), choice);
-    }
-
     void okOnAnOpenPortAppliesOnceAtTheEnd()
     {
         auto device = std::make_unique<FakeSerialDevice>();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/CommandLine.h"
-#include "app/Profile.h"
+#include "profile/MappingChoice.h"
+#include "profile/Profile.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
@@ -178,7 +178,7 @@ private slots:
         writeFile(profilesFolder() + "/platformer.json", file);
         QString error;
         const auto options =
-            resolveMapping(CommandLineOptions(), QStringLiteral("platformer"), maps, output, error);
+            resolveMapping(MappingChoice(), QStringLiteral("platformer"), maps, output, error);
         QVERIFY2(options, qPrintable(error));
         QCOMPARE(describe(options->mapping), expected);
         QCOMPARE(options->profilePath, profilesFolder() + "/platformer.json");

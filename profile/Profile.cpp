@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/Profile.h"
+#include "profile/Profile.h"
 
-#include "setup/TComSetupFrm.h"
+#include "profile/FlowControlChoice.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +16,15 @@ namespace {
 
 constexpr std::array<const char*, 5> kParityNames{"none", "odd", "even", "mark", "space"};
 constexpr std::array<const char*, 3> kStopBitNames{"1", "1.5", "2"};
-// By the setup dialog's flow-control choices, in its order.
-constexpr std::array<const char*, 3> kFlowNames{"hardware", "software", "none"};
+
+constexpr std::array<const char*, kFlowControlChoices.size()> flowNames()
+{
+    std::array<const char*, kFlowControlChoices.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kFlowControlChoices[i].name;
+    return names;
+}
+constexpr std::array<const char*, kFlowControlChoices.size()> kFlowNames = flowNames();
 
 QString fieldError(const QString& path, const QString& field, const QString& message)
 {
