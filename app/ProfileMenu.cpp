@@ -71,9 +71,13 @@ QMenu* ProfileMenu::makeMenu()
     QMenu* profiles = menu->addMenu(QStringLiteral("Profile"));
     profiles->setAccessibleName(QStringLiteral("Profile"));
     profiles->addAction(QStringLiteral("Default"), this, [this] { useDefault(); });
-    const QStringList names = savedProfileNames();
-    if (!names.isEmpty())
+    QString unreadable;
+    const QStringList names = savedProfileNames(&unreadable);
+    if (!names.isEmpty() || !unreadable.isEmpty())
         profiles->addSeparator();
+    // Said where the profiles would be, rather than leaving them missing unexplained.
+    if (!unreadable.isEmpty())
+        profiles->addAction(unreadable)->setEnabled(false);
     const bool many = names.size() > kMenuProfiles;
     for (const QString& name : many ? mostRecent(names) : names)
         profiles->addAction(name, this, [this, name] { useProfile(name); });

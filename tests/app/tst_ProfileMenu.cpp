@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -358,6 +359,50 @@ private slots:
         actionNamed(profiles, "More...")->trigger();
         QCOMPARE(shown, QStringList{"game042"});
         QVERIFY(control_->mapping() == mapOf("B=Tab"));
+    }
+
+    void aProfileThatIsNoFileGivesABox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // %1 for the path
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "%1: is a character device, not a profile file.";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "%1: is a FIFO, not a profile file.";
+    }
+    void aProfileThatIsNoFileGivesABox()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString error;
+        QVERIFY(control_->apply(mapOf("A=space"), error));
+        QVERIFY(QDir().mkpath(profilesFolder()));
+        const QString path = profilesFolder() + "/odd.json";
+        if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        BoxAnswer box;
+        box.arm();
+        QVERIFY(!menu_->useProfile("odd"));
+        QCOMPARE(box.text, message.arg(path));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(control_->mapping() == mapOf("A=space"));
+    }
+
+    void anUnreadableFolderIsSaidInTheMenu()
+    {
+        QVERIFY(QDir().mkpath(config_.path() + "/kestrafin"));
+        QFile blocker(profilesFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        std::unique_ptr<QMenu> menu(menu_->makeMenu());
+        QMenu* profiles = menu->actions().first()->menu();
+        const QString why =
+            "Cannot read the profiles folder " + profilesFolder() + ": Not a directory";
+        QCOMPARE(actionTexts(profiles), (QStringList{"Default", why, "Save as..."}));
+        QVERIFY(!actionNamed(profiles, why)->isEnabled());
+        blocker.remove();
     }
 
     void anUnwritableFolderGivesABoxAndLosesNothing_data()
