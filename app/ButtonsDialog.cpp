@@ -53,9 +53,15 @@ ButtonsDialog::ButtonsDialog(const ButtonMapping& mapping, const ButtonMapper& m
         else
             row.capture->setText(text);
         row.turbo->setValue(output.turboHz);
-        // A key pressed in the field is the row's choice from then on.
+        // Whichever was set last is the row's key, and the other one then shows
+        // nothing, so that the field and the list never disagree on what applies.
         connect(row.capture, &KeyCaptureEdit::keyCaptured, row.choice,
                 [choice = row.choice] { choice->setCurrentIndex(0); });
+        connect(row.choice, &QComboBox::currentIndexChanged, row.capture,
+                [capture = row.capture](int index) {
+                    if (index > 0)
+                        capture->clear();
+                });
     }
 }
 

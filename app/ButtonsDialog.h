@@ -28,7 +28,7 @@ public:
     {
         KeyCaptureEdit* capture;
         QComboBox* choice;
-        QSpinBox* turbo;
+        TurboSpinBox* turbo;
         QLabel* label;
     };
     std::array<Row, kButtonMap.size()> rows;

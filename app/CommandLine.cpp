@@ -186,6 +186,11 @@ std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], Comma
         return std::nullopt;
     }
 
+    if (parser.values(command.profile).contains(QString())) {
+        end = usageError(QStringLiteral("the profile name given to --profile is empty"));
+        return std::nullopt;
+    }
+
     const QByteArray keys = parser.value(command.keys).toUtf8();
     const std::optional<KeysOption> keysChoice =
         parseKeysOption(std::string_view(keys.constData(), static_cast<std::size_t>(keys.size())));

@@ -31,3 +31,18 @@ void showSerialSetup(TComPort& porta, QWidget* parent, const QString& sysClassTt
     if (dialog.exec() == QDialog::Accepted)
         dialog.applyTo(porta);
 }
+
+void applyPortAndLine(TComPort& porta, const QString& port, const std::optional<LineSettings>& line)
+{
+    porta.BeginUpdate();
+    if (!port.isEmpty())
+        porta.SetPort(port);
+    if (line) {
+        porta.SetBaudRate(line->BaudRate);
+        porta.SetDataBits(line->DataBits);
+        porta.SetStopBits(line->StopBits);
+        porta.SetParity(line->Parity);
+        porta.SetFlowControl(line->FlowControl);
+    }
+    porta.EndUpdate();
+}

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "serial/LineSettings.h"
+
 #include <QString>
+#include <optional>
 
 class QAbstractButton;
 class QWidget;
@@ -16,3 +19,9 @@ void toggleConnection(TComPort& porta, QAbstractButton& btConect);
 void showSerialSetup(TComPort& porta, QWidget* parent,
                      const QString& sysClassTty = QStringLiteral("/sys/class/tty"),
                      const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
+
+// Puts a port and its line in force as the setup dialog's OK does, in one batch: a
+// changed port closes the open one and opens the new one. An empty port, or no line,
+// keeps the one in force.
+void applyPortAndLine(TComPort& porta, const QString& port,
+                      const std::optional<LineSettings>& line);

@@ -4,6 +4,26 @@
 #include "pad/KeyNames.h"
 
 #include <QKeyEvent>
+#include <QStringList>
+
+namespace {
+
+// Held modifiers, by the names and in the order a map word presses them. A modifier
+// key pressed on its own is the key, not a modifier of itself.
+struct HeldModifier
+{
+    Qt::KeyboardModifier modifier;
+    const char* name;
+    std::uint32_t left, right; // the modifier's own keysyms
+};
+constexpr HeldModifier kHeldModifiers[] = {
+    {Qt::ControlModifier, "Control_L", 0xffe3, 0xffe4},
+    {Qt::ShiftModifier, "Shift_L", 0xffe1, 0xffe2},
+    {Qt::AltModifier, "Alt_L", 0xffe9, 0xffea},
+    {Qt::MetaModifier, "Super_L", 0xffeb, 0xffec},
+};
+
+} // namespace
 
 KeyCaptureEdit::KeyCaptureEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -12,8 +32,11 @@ KeyCaptureEdit::KeyCaptureEdit(QWidget* parent) : QLineEdit(parent)
 
 void KeyCaptureEdit::keyPressEvent(QKeyEvent* event)
 {
-    // On X the native virtual key is the keysym itself, the name a map uses.
-    const auto keysym = static_cast<std::uint32_t>(event->nativeVirtualKey());
+    // On X the native virtual key is the keysym itself, the name a map uses. Shift
+    // makes a letter's keysym its capital, which a map spells as Shift_L and the letter.
+    auto keysym = static_cast<std::uint32_t>(event->nativeVirtualKey());
+    if (keysym >= 'A' && keysym <= 'Z')
+        keysym += 'a' - 'A';
     const KeyName* key = findKeysym(keysym);
     // Tab and Shift+Tab still move between the fields.
     if (!key || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
@@ -24,7 +47,14 @@ void KeyCaptureEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    setText(QString::fromLatin1(key->name));
+    // The whole combination, so that the field shows exactly what the button will send.
+    QStringList names;
+    for (const HeldModifier& held : kHeldModifiers) {
+        if ((event->modifiers() & held.modifier) && keysym != held.left && keysym != held.right)
+            names << QString::fromLatin1(held.name);
+    }
+    names << QString::fromLatin1(key->name);
+    setText(names.join(QLatin1Char('+')));
     event->accept();
     emit keyCaptured();
 }

@@ -3,16 +3,48 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/ButtonsDialog.h"
+#include "app/ConnectionControl.h"
 #include "app/ErrorBoundary.h"
 #include "app/LineCheckDialog.h"
 #include "app/MappingControl.h"
+#include "app/ProfileListDialog.h"
+#include "app/ProfileNameDialog.h"
 #include "app/Unit1.h"
 #include "profile/Profile.h"
 #include "serial/TComPort.h"
 
 #include <QContextMenuEvent>
-#include <QInputDialog>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <algorithm>
+
+namespace {
+
+// Past this many the submenu holds the most recently saved, and "More..." the rest.
+constexpr qsizetype kMenuProfiles = 10;
+
+QString savedProfilePath(const QString& name)
+{
+    return profilesFolder() + QLatin1Char('/') + name + QStringLiteral(".json");
+}
+
+QStringList mostRecent(const QStringList& names)
+{
+    std::vector<std::pair<QDateTime, QString>> dated;
+    dated.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        dated.emplace_back(QFileInfo(savedProfilePath(name)).lastModified(), name);
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList recent;
+    for (std::size_t i = 0; i < dated.size() && recent.size() < kMenuProfiles; ++i)
+        recent << dated[i].second;
+    return recent;
+}
+
+} // namespace
 
 ProfileMenu::ProfileMenu(TForm1& form, MappingControl& control, PadOutput output)
     : QObject(&form), form_(form), control_(control), output_(output)
@@ -40,11 +72,18 @@ QMenu* ProfileMenu::makeMenu()
     QMenu* profiles = menu->addMenu(QStringLiteral("Profile"));
     profiles->setAccessibleName(QStringLiteral("Profile"));
     profiles->addAction(QStringLiteral("Default"), this, [this] { useDefault(); });
-    const QStringList names = savedProfileNames();
-    if (!names.isEmpty())
+    QString unreadable;
+    const QStringList names = savedProfileNames(&unreadable);
+    if (!names.isEmpty() || !unreadable.isEmpty())
         profiles->addSeparator();
-    for (const QString& name : names)
+    // Said where the profiles would be, rather than leaving them missing unexplained.
+    if (!unreadable.isEmpty())
+        profiles->addAction(unreadable)->setEnabled(false);
+    const bool many = names.size() > kMenuProfiles;
+    for (const QString& name : many ? mostRecent(names) : names)
         profiles->addAction(name, this, [this, name] { useProfile(name); });
+    if (many)
+        profiles->addAction(QStringLiteral("More..."), this, [this] { chooseFromList(); });
     profiles->addSeparator();
     profiles->addAction(QStringLiteral("Save as..."), this, [this] { askAndSave(); });
     menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
@@ -67,13 +106,26 @@ bool ProfileMenu::useDefault()
 bool ProfileMenu::useProfile(const QString& name)
 {
     QString error;
-    const std::optional<Profile> profile = loadProfile(profilePath(name), error);
+    const std::optional<Profile> profile = loadProfile(savedProfilePath(name), error);
     if (!profile || !control_.apply(profile->mapping, error)) {
         showError(form_.applicationTitle, error, {}, &form_);
         return false;
     }
     output_ = profile->output;
-    return true;
+    bool portApplied = false;
+    // With the setup dialog's errors: the same change of port and line as its OK.
+    runGuarded(form_.applicationTitle, [&] {
+        applyPortAndLine(*form_.porta, profile->port, profile->line);
+        portApplied = true;
+    });
+    return portApplied;
+}
+
+void ProfileMenu::chooseFromList()
+{
+    ProfileListDialog dialog(savedProfileNames(), &form_);
+    if (dialog.exec() == QDialog::Accepted && !dialog.chosen().isEmpty())
+        useProfile(dialog.chosen());
 }
 
 void ProfileMenu::editButtons()
@@ -103,31 +155,33 @@ LineCheckDialog* ProfileMenu::showLineCheck()
 
 void ProfileMenu::askAndSave()
 {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(&form_, form_.applicationTitle, QStringLiteral("Profile name:"),
-                              QLineEdit::Normal, QString(), &ok)
-            .trimmed();
-    if (ok && !name.isEmpty())
-        saveAs(name);
+    ProfileNameDialog dialog(&form_);
+    // A name refused on saving, or not to replace another, can be mended there.
+    while (dialog.exec() == QDialog::Accepted) {
+        if (saveAs(dialog.name->text()))
+            return;
+    }
 }
 
-bool ProfileMenu::saveAs(const QString& name)
+bool ProfileMenu::saveAs(const QString& typed)
 {
-    // A name is a file in the profiles folder, never a path somewhere else.
-    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-        showError(form_.applicationTitle,
-                  QStringLiteral("A profile name may not contain a slash or begin with a dot"), {},
-                  &form_);
+    if (const QString why = ProfileNameDialog::problemWith(typed); !why.isEmpty()) {
+        showError(form_.applicationTitle, why, {}, &form_);
         return false;
     }
+    const QString name = ProfileNameDialog::profileNameOf(typed);
+    const QString path = savedProfilePath(name);
+    if (QFileInfo::exists(path) &&
+        QMessageBox::question(&form_, form_.applicationTitle,
+                              QStringLiteral("Replace profile \"%1\"?").arg(name)) !=
+            QMessageBox::Yes)
+        return false;
     Profile profile;
     profile.output = output_;
     profile.mapping = control_.mapping();
     profile.port = form_.porta->Port();
     profile.line = form_.porta->Settings();
     QString error;
-    const QString path = profilesFolder() + QLatin1Char('/') + name + QStringLiteral(".json");
     if (!saveProfile(path, profile, error)) {
         showError(form_.applicationTitle, error, {}, &form_);
         return false;

@@ -24,11 +24,13 @@ public:
 
     // A new menu, owned by the caller, as the window shows it.
     QMenu* makeMenu();
-    // Puts a saved profile's buttons in force; a box says what went wrong, if anything.
+    // Puts a saved profile in force: its buttons and output, and the port and line it
+    // names. A box says what went wrong, if anything.
     bool useProfile(const QString& name);
     bool useDefault();
-    // Saves the map in force, with the port and its line, as a named profile. An error
-    // box says what went wrong; nothing on disk changes then.
+    // Saves the map in force, with the port and its line, as a named profile, after
+    // asking before it replaces one. An error box says what went wrong; nothing on
+    // disk changes then, nor when the user keeps the old one.
     bool saveAs(const QString& name);
     // Opens the "Buttons" dialog; OK puts its map in force at once, Cancel changes
     // nothing.
@@ -42,6 +44,7 @@ protected:
 
 private:
     void askAndSave();
+    void chooseFromList();
 
     TForm1& form_;
     MappingControl& control_;

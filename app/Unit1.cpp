@@ -11,6 +11,7 @@
 #include "serial/TComPort.h"
 #include "setup/PortMessages.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -29,7 +30,7 @@ TForm1::TForm1(ButtonMapper& mapper, std::unique_ptr<SerialDevice> device, QWidg
     btConfig->setFont(buttonFont);
     porta = new TComPort(this, device ? std::move(device) : makeSystemSerialDevice());
     new PortMessages(*porta);
-    porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
+    startSampling();
     connect(porta, &TComPort::samplingStopped, this, &TForm1::releaseKeys);
     // Screen readers say the button's name; the picture alone shows it only by place.
     for (const ButtonRow& row : kButtonMap)
@@ -50,6 +51,27 @@ TForm1::~TForm1()
     // From here on no sample reaches the handler, even one already waiting.
     porta->OnRxChar = nullptr;
     releaseKeys();
+}
+
+void TForm1::startSampling()
+{
+    porta->OnRxChar = [this](QObject* sender, int count) { portaRxChar(sender, count); };
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The event loop runs on after the last window closes, until it returns: a sample
+    // read in that time would press keys for a program the user has left.
+    porta->OnRxChar = nullptr;
+    releaseKeys();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // A window shown again after its close samples again.
+    startSampling();
+    QWidget::showEvent(event);
 }
 
 void TForm1::releaseKeys()

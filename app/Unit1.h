@@ -41,8 +41,13 @@ public slots:
 public:
     void portaRxChar(QObject* Sender, int Count);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setIndicatorColor(Indicator which, TColor color) override;
+    void startSampling();
     // Lets go of every key the pad holds down, when no more samples will come.
     void releaseKeys();
     void placeAtDesktopCentre();

@@ -2,6 +2,7 @@
 #include "profile/Profile.h"
 
 #include "profile/FlowControlChoice.h"
+#include "profile/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +10,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+Q_LOGGING_CATEGORY(lcProfile, "kestrafin.profile")
 
 namespace {
+
+void warnUnknownField(const QString& path, const QString& field, const char* known)
+{
+    qCWarning(
+        lcProfile, "%s",
+        qPrintable(escapedControls(QStringLiteral("%1: field \"%2\": unknown field, ignored (%3)")
+                                       .arg(path, field, QLatin1String(known)))));
+}
 
 constexpr std::array<const char*, 5> kParityNames{"none", "odd", "even", "mark", "space"};
 constexpr std::array<const char*, 3> kStopBitNames{"1", "1.5", "2"};
@@ -112,10 +128,8 @@ bool readLine(const QJsonObject& object, const QString& path, LineSettings& line
             }
             line.FlowControl = flowControlFor(index, line.FlowControl);
         } else {
-            error = fieldError(
-                path, field,
-                QStringLiteral("unknown field (baud, dataBits, stopBits, parity, flowControl)"));
-            return false;
+            // Later versions may add fields: this one reads what it knows.
+            warnUnknownField(path, field, "baud, dataBits, stopBits, parity, flowControl");
         }
     }
     return true;
@@ -139,24 +153,42 @@ QString profilePath(const QString& nameOrPath)
     return profilesFolder() + QLatin1Char('/') + nameOrPath + QStringLiteral(".json");
 }
 
-QStringList savedProfileNames()
+QStringList savedProfileNames(QString* problem)
 {
+    const QString folder = profilesFolder();
+    // Opened by hand for the reason: QDir says only that it found nothing.
+    if (DIR* listing = ::opendir(QFile::encodeName(folder).constData()))
+        ::closedir(listing);
+    else if (errno != ENOENT && problem)
+        *problem = escapedControls(QStringLiteral("Cannot read the profiles folder %1: %2")
+                                       .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     QStringList names;
     const QFileInfoList files =
-        QDir(profilesFolder()).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files)
         names << file.completeBaseName();
     return names;
 }
 
-std::optional<Profile> loadProfile(const QString& path, QString& error)
+namespace {
+
+std::optional<Profile> readProfile(const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: cannot read the profile: %2").arg(path, file.errorString());
+    const std::optional<QByteArray> read = readProfileFile(path, error);
+    if (!read)
+        return std::nullopt;
+    const QByteArray& text = *read;
+    if (text.trimmed().isEmpty()) {
+        error =
+            QStringLiteral("%1: the profile is empty; a JSON object { ... } expected").arg(path);
         return std::nullopt;
     }
-    const QByteArray text = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(text);
+    if (utf8.hasError() || decoded.contains(QChar(0))) {
+        error = QStringLiteral("%1: holds binary data, not the JSON text of a profile").arg(path);
+        return std::nullopt;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -235,11 +267,19 @@ std::optional<Profile> loadProfile(const QString& path, QString& error)
                 return std::nullopt;
             profile.line = line;
         } else {
-            error = fieldError(path, key,
-                               QStringLiteral("unknown field (output, buttons, port, line)"));
-            return std::nullopt;
+            warnUnknownField(path, key, "output, buttons, port, line");
         }
     }
+    return profile;
+}
+
+} // namespace
+
+std::optional<Profile> loadProfile(const QString& path, QString& error)
+{
+    std::optional<Profile> profile = readProfile(path, error);
+    if (!profile)
+        error = escapedControls(error);
     return profile;
 }
 

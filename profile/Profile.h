@@ -26,8 +26,9 @@ struct Profile
 QString profilesFolder();
 // A name with a '/' or ending in ".json" is a path; any other is a profile's name.
 QString profilePath(const QString& nameOrPath);
-// The names of the saved profiles, sorted.
-QStringList savedProfileNames();
+// The names of the saved profiles, sorted. When the folder exists but cannot be
+// listed, problem (if given) says why; no folder yet is no problem.
+QStringList savedProfileNames(QString* problem = nullptr);
 
 // Reads a profile. On failure returns nothing and fills error with one line that
 // names the file and the line (malformed JSON) or the field (a wrong value).

@@ -2,6 +2,7 @@
 #include "app/ButtonsDialog.h"
 #include "app/MappingControl.h"
 #include "app/ProfileMenu.h"
+#include "app/TurboSpinBox.h"
 #include "app/Unit1.h"
 #include "fixtures/pad/MapText.h"
 #include "fixtures/pad/RecordingKeyboard.h"
@@ -27,11 +28,12 @@ QString describe(const ButtonMapping& mapping)
 }
 
 // A key as the X platform delivers it: the keysym rides along as the native key.
-void pressOnKeyboard(QWidget* field, const char* keyName)
+void pressOnKeyboard(QWidget* field, const char* keyName,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::uint32_t keysym = 0)
 {
     const KeyName* key = findKeyName(keyName);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key->usPosition + 8,
-                    key->keysym, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, modifiers, key->usPosition + 8,
+                    keysym ? keysym : key->keysym, 0);
     QApplication::sendEvent(field, &press);
 }
 
@@ -96,6 +98,102 @@ private slots:
         const auto mapping = dialog.mapping(error);
         QVERIFY2(mapping, qPrintable(error));
         QCOMPARE(describe(*mapping), expected);
+    }
+
+    // What the field shows is what the button sends: a key pressed with modifiers is
+    // taken as the whole combination, in the map's own words.
+    void aKeyWithModifiersIsTheCombination_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<uint>("keysym"); // as the platform gives it; 0: the key's own
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Ctrl+Shift+Escape")
+            << "Escape" << int(Qt::ControlModifier | Qt::ShiftModifier) << 0u
+            << "Control_L+Shift_L+Escape";
+        QTest::newRow("Alt+F4") << "F4" << int(Qt::AltModifier) << 0u << "Alt_L+F4";
+        QTest::newRow("Shift and a letter, which X gives as its capital")
+            << "a" << int(Qt::ShiftModifier) << 0x41u << "Shift_L+a";
+        QTest::newRow("Super+Return")
+            << "Return" << int(Qt::MetaModifier) << 0u << "Super_L+Return";
+        QTest::newRow("a modifier alone is itself")
+            << "Control_L" << int(Qt::ControlModifier) << 0u << "Control_L";
+        QTest::newRow("a modifier held with another")
+            << "Shift_L" << int(Qt::ControlModifier | Qt::ShiftModifier) << 0u
+            << "Control_L+Shift_L";
+    }
+    void aKeyWithModifiersIsTheCombination()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, modifiers);
+        QFETCH(uint, keysym);
+        QFETCH(QString, shown);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        dialog.rows[0].choice->setCurrentText(QStringLiteral("Tab"));
+        pressOnKeyboard(dialog.rows[0].capture, qPrintable(key), Qt::KeyboardModifiers(modifiers),
+                        keysym);
+        QCOMPARE(dialog.rows[0].capture->text(), shown);
+        QCOMPARE(dialog.rows[0].choice->currentIndex(), 0);
+        QString error;
+        const auto mapping = dialog.mapping(error);
+        QVERIFY2(mapping, qPrintable(error));
+        QCOMPARE(describe(*mapping), shown + " b s t u d l r");
+    }
+
+    void theFieldAndTheListNeverDisagree()
+    {
+        ButtonsDialog dialog(mapOf("A=x"), keys_.keyboard, *form_);
+        const ButtonsDialog::Row& row = dialog.rows[0];
+        QCOMPARE(row.capture->text(), QStringLiteral("x"));
+        row.choice->setCurrentText(QStringLiteral("Escape"));
+        // The list's key applies, and the field no longer shows another.
+        QCOMPARE(row.capture->text(), QString());
+        QString error;
+        QCOMPARE(describe(*dialog.mapping(error)), QStringLiteral("Escape b s t u d l r"));
+        pressOnKeyboard(row.capture, "Return", Qt::ControlModifier);
+        QCOMPARE(row.choice->currentIndex(), 0);
+        QCOMPARE(describe(*dialog.mapping(error)),
+                 QStringLiteral("Control_L+Return b s t u d l r"));
+    }
+
+    void turboTakesOnlyOneToThirty_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("refused"); // what the field says it refused, if anything
+        QTest::newRow("1") << "1" << 1 << "";
+        QTest::newRow("30") << "30" << 30 << "";
+        QTest::newRow("31 is refused at its last digit") << "31" << 3 << "31";
+        QTest::newRow("1.5 is refused at the point") << "1.5" << 15 << "1.";
+        QTest::newRow("a minus sign is refused") << "-2" << 2 << "-";
+        QTest::newRow("a letter is refused") << "x" << 0 << "x";
+    }
+    void turboTakesOnlyOneToThirty()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, value);
+        QFETCH(QString, refused);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        TurboSpinBox* turbo = dialog.rows[0].turbo;
+        dialog.show();
+        turbo->setFocus();
+        turbo->selectAll();
+        // The offscreen platform's word on the tool tip that shows the refusal.
+        if (!refused.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        QTest::keyClicks(turbo, typed);
+        QCOMPARE(turbo->value(), value);
+        QCOMPARE(turbo->refusal(),
+                 refused.isEmpty()
+                     ? QString()
+                     : QStringLiteral("Turbo takes a whole number of presses a second, 1 to 30; "
+                                      "\"%1\" is not one")
+                           .arg(refused));
+        // The map holds what the field shows, never another rate.
+        QString error;
+        const auto mapping = dialog.mapping(error);
+        QVERIFY2(mapping, qPrintable(error));
+        QCOMPARE(mapping->buttons[0].turboHz, value);
     }
 
     void thePadsOwnKeysAreNotTaken()

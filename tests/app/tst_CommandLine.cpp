@@ -72,6 +72,15 @@ private slots:
             << QStringList{"--output", "joystick"} << kNoDisplay << 2 << "^$"
             << "^kestrafin: --output takes keys or gamepad, not "
                "'joystick'\\n$";
+        QTest::newRow("empty profile name")
+            << QStringList{"--profile", ""} << "?" << 2 << "^$"
+            << "^kestrafin: the profile name given to --profile is empty" + tryHelp;
+        QTest::newRow("a device for a profile")
+            << QStringList{"--profile", "/dev/zero"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: /dev/zero: is a character device, not a profile file\\n$";
+        QTest::newRow("a folder for a profile")
+            << QStringList{"--profile", "/tmp/"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: /tmp/: is a folder, not a profile file\\n$";
         QTest::newRow("missing profile")
             << QStringList{"--profile", "/nonexistent/pad.json"} << kNoDisplay << 2 << "^$"
             << "^kestrafin: /nonexistent/pad.json: cannot read the profile: No such file or "

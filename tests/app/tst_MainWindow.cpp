@@ -304,6 +304,45 @@ private slots:
             form->btConect->click();
     }
 
+    // The program goes on a while after its window closes, until the event loop
+    // returns; a sample read then must not press keys for a program the user has left.
+    void aSampleAfterTheCloseIsNotApplied_data()
+    {
+        QTest::addColumn<bool>("allWindows"); // else the window alone is closed
+        QTest::newRow("the user closes the window") << false;
+        QTest::newRow("a shutdown signal closes every window") << true;
+    }
+
+    void aSampleAfterTheCloseIsNotApplied()
+    {
+        QFETCH(bool, allWindows);
+        RecordingKeyboard keys;
+        FakeSerialDevice* fake = nullptr;
+        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
+        const std::shared_ptr<FakeSerialDevice::Script> script = fake->shared();
+        form->show();
+        form->btConect->click();
+        fake->feed(std::string(1, '\0')); // every button held
+        QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0xFF));
+
+        if (allWindows)
+            QApplication::closeAllWindows();
+        else
+            QVERIFY(form->close());
+        // Released in the close itself, before the loop runs again.
+        QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
+        const std::vector<std::string> atTheClose = keys.events;
+
+        const int readsBefore = script->readCalls;
+        fake->feed(std::string(1, '\xfe')); // A held, the others released
+        QTRY_VERIFY_WITH_TIMEOUT(script->readCalls > readsBefore, 5000);
+        QCOMPARE(keys.events, atTheClose);
+        QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
+        for (const ButtonRow& row : kButtonMap)
+            QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
+        form->btConect->click();
+    }
+
     // How an indicator reads is the widgets' own; which button it reads as is the
     // window's, as are the buttons' captions.
     void indicatorsReadAsTheirButtons_data()

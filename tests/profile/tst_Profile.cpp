@@ -62,9 +62,26 @@ private slots:
         QTest::newRow("button not a string")
             << QByteArray(R"({"buttons": {"A": 65}})")
             << "%1: field \"buttons.A\": a text such as \"Return\" expected";
-        QTest::newRow("misspelt field")
-            << QByteArray(R"({"butons": {}})")
-            << "%1: field \"butons\": unknown field (output, buttons, port, line)";
+        QTest::newRow("empty file")
+            << QByteArray() << "%1: the profile is empty; a JSON object { ... } expected";
+        QTest::newRow("only white space")
+            << QByteArray(" \n\t\n") << "%1: the profile is empty; a JSON object { ... } expected";
+        QTest::newRow("binary: a NUL") << QByteArray("{\"buttons\"\0: {}}", 15)
+                                       << "%1: holds binary data, not the JSON text of a profile";
+        QTest::newRow("binary: not UTF-8")
+            << QByteArray("\x7f"
+                          "ELF\x02\x01\x01\xff\xfe")
+            << "%1: holds binary data, not the JSON text of a profile";
+        QTest::newRow("a control character in a key name is shown escaped")
+            << QByteArray(R"({"buttons": {"A": "Ret\u001burn"}})")
+            << "%1: field \"buttons.A\": unknown key name 'Ret\\x1burn'";
+        QTest::newRow("a NUL in a value does not cut the message")
+            << QByteArray(R"({"buttons": {"A": "x\u0000y"}})")
+            << "%1: field \"buttons.A\": unknown key name 'x\\x00y'";
+        QTest::newRow("a new line in a field name")
+            << QByteArray(R"({"buttons": {"A\nB": "x"}})")
+            << "%1: field \"buttons.A\\nB\": unknown button (A B Select Start Up Down Left "
+               "Right)";
         QTest::newRow("odd baud rate")
             << QByteArray(R"({"line": {"baud": 12345}})")
             << "%1: field \"line.baud\": one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
@@ -88,6 +105,101 @@ private slots:
             QVERIFY2(profile, qPrintable(error));
             QCOMPARE(describe(profile->mapping), expected);
         }
+    }
+
+    // Later versions may add fields: this one says which it ignores and reads the rest.
+    void anUnknownFieldIsAWarning_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("warning"); // %1 for the path
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("misspelt field")
+            << QByteArray(R"({"butons": {}, "buttons": {"A": "x"}})")
+            << "%1: field \"butons\": unknown field, ignored (output, buttons, port, line)"
+            << "x b s t u d l r";
+        QTest::newRow("a field of the line")
+            << QByteArray(R"({"line": {"baud": 9600, "rts": "on"}})")
+            << "%1: field \"line.rts\": unknown field, ignored (baud, dataBits, stopBits, "
+               "parity, flowControl)"
+            << "a b s t u d l r";
+        QTest::newRow("its name shown escaped")
+            << QByteArray(R"({"x\u0007y": 1})")
+            << "%1: field \"x\\x07y\": unknown field, ignored (output, buttons, port, line)"
+            << "a b s t u d l r";
+    }
+    void anUnknownFieldIsAWarning()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, warning);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("p.json"), text);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(path)));
+        QString error;
+        const std::optional<Profile> profile = loadProfile(path, error);
+        QVERIFY2(profile, qPrintable(error));
+        QCOMPARE(describe(profile->mapping), expected);
+    }
+
+    // Only a regular file of at most 1 MiB is read, and never with a wait.
+    void onlyARegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected"); // %1 for the path
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "%1: is a character device, not a profile file";
+        QTest::newRow("a link to /dev/urandom") << "urandom"
+                                                << "%1: is a character device, not a profile file";
+        QTest::newRow("a FIFO with no writer") << "fifo"
+                                               << "%1: is a FIFO, not a profile file";
+        QTest::newRow("a folder") << "folder"
+                                  << "%1: is a folder, not a profile file";
+        QTest::newRow("larger than 1 MiB") << "large"
+                                           << "%1: is larger than 1 MiB, too large for a profile";
+        QTest::newRow("1 MiB exactly is read") << "limit"
+                                               << "";
+    }
+    void onlyARegularFileIsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        if (kind == "zero" || kind == "urandom")
+            QVERIFY(QFile::link("/dev/" + kind, path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else {
+            // Valid JSON padded with spaces, so that only the size can refuse it.
+            QByteArray text = "{}";
+            text += QByteArray(1024 * 1024 - 2 + (kind == "large" ? 1 : 0), ' ');
+            writeFile(path, text);
+        }
+        QString error;
+        const std::optional<Profile> profile = loadProfile(path, error);
+        if (expected.isEmpty()) {
+            QVERIFY2(profile, qPrintable(error));
+        } else {
+            QVERIFY(!profile);
+            QCOMPARE(error, expected.arg(path));
+        }
+    }
+
+    void anUnreadableFolderIsSaid()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QString problem;
+        QCOMPARE(savedProfileNames(&problem), QStringList());
+        QCOMPARE(problem, QString()); // no folder yet: nothing to say
+        QVERIFY(QDir().mkpath(config.path() + "/kestrafin"));
+        writeFile(profilesFolder(), "in the way");
+        QCOMPARE(savedProfileNames(&problem), QStringList());
+        QCOMPARE(problem,
+                 "Cannot read the profiles folder " + profilesFolder() + ": Not a directory");
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void portAndLineRoundTrip()
