@@ -128,7 +128,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(uint, keysym);
         QFETCH(QString, shown);
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
         dialog.rows[0].choice->setCurrentText(QStringLiteral("Tab"));
         pressOnKeyboard(dialog.rows[0].capture, qPrintable(key), Qt::KeyboardModifiers(modifiers),
                         keysym);
@@ -142,7 +142,7 @@ private slots:
 
     void theFieldAndTheListNeverDisagree()
     {
-        ButtonsDialog dialog(mapOf("A=x"), keys_.keyboard, *form_);
+        ButtonsDialog dialog(mapOf("A=x"), keys_.mapper, *form_);
         const ButtonsDialog::Row& row = dialog.rows[0];
         QCOMPARE(row.capture->text(), QStringLiteral("x"));
         row.choice->setCurrentText(QStringLiteral("Escape"));
@@ -173,7 +173,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, value);
         QFETCH(QString, refused);
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.keyboard, *form_);
+        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
         TurboSpinBox* turbo = dialog.rows[0].turbo;
         dialog.show();
         turbo->setFocus();

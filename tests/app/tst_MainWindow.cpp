@@ -318,26 +318,26 @@ private slots:
         QFETCH(bool, allWindows);
         RecordingKeyboard keys;
         FakeSerialDevice* fake = nullptr;
-        std::unique_ptr<TForm1> form(makeForm(keys.keyboard, &fake));
+        std::unique_ptr<TForm1> form(makeForm(keys.mapper, &fake));
         const std::shared_ptr<FakeSerialDevice::Script> script = fake->shared();
         form->show();
         form->btConect->click();
         fake->feed(std::string(1, '\0')); // every button held
-        QTRY_COMPARE(keys.keyboard.heldKeys(), std::uint8_t(0xFF));
+        QTRY_COMPARE(keys.heldLetters(), std::uint8_t(0xFF));
 
         if (allWindows)
             QApplication::closeAllWindows();
         else
             QVERIFY(form->close());
         // Released in the close itself, before the loop runs again.
-        QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
+        QCOMPARE(keys.heldLetters(), std::uint8_t(0));
         const std::vector<std::string> atTheClose = keys.events;
 
         const int readsBefore = script->readCalls;
         fake->feed(std::string(1, '\xfe')); // A held, the others released
         QTRY_VERIFY_WITH_TIMEOUT(script->readCalls > readsBefore, 5000);
         QCOMPARE(keys.events, atTheClose);
-        QCOMPARE(keys.keyboard.heldKeys(), std::uint8_t(0));
+        QCOMPARE(keys.heldLetters(), std::uint8_t(0));
         for (const ButtonRow& row : kButtonMap)
             QCOMPARE(form->indicator(row.indicator)->brushColor(), clGreen);
         form->btConect->click();

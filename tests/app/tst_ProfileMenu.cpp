@@ -307,7 +307,7 @@ private slots:
         QFETCH(QString, message);
         auto device = std::make_unique<FakeSerialDevice>();
         const std::shared_ptr<FakeSerialDevice::Script> script = device->shared();
-        form_ = std::make_unique<TForm1>(keys_.keyboard, std::move(device));
+        form_ = std::make_unique<TForm1>(keys_.mapper, std::move(device));
         menu_ = new ProfileMenu(*form_, *control_, PadOutput::keys);
         if (connected)
             form_->btConect->click();
