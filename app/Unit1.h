@@ -12,7 +12,8 @@ class TComPort;
 class SerialDevice;
 
 // The main window: the pad picture, the two buttons and the serial port that feeds
-// them. All of the program's behaviour lives in its three handlers.
+// them. Its three handlers connect, set up the line and apply the samples; the menus
+// and dialogs beside it belong to the window but not to this class.
 class TForm1 : public QWidget, public Ui::TForm1, private IndicatorPanel
 {
     Q_OBJECT
