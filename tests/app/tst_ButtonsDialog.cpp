@@ -19,14 +19,6 @@
 
 namespace {
 
-QString describe(const ButtonMapping& mapping)
-{
-    QStringList outputs;
-    for (const ButtonOutput& output : mapping.buttons)
-        outputs << QString::fromStdString(formatButtonOutput(output));
-    return outputs.join(' ');
-}
-
 // A key as the X platform delivers it: the keysym rides along as the native key.
 void pressOnKeyboard(QWidget* field, const char* keyName,
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::uint32_t keysym = 0)

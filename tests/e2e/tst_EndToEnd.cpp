@@ -10,7 +10,7 @@
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -693,20 +693,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // The program's key guardian is orphaned when the program is killed; it comes here
-    // rather than to the machine's init, which may not reap it, so a test can see it end.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why, kScreenW, kScreenH)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    EndToEndTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<EndToEndTest>(argc, argv, g_display, kScreenW, kScreenH);
 }
 
 #include "tst_EndToEnd.moc"

@@ -8,7 +8,7 @@
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -141,19 +141,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // A killed program's key guardian comes here to be reaped.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why, 1024, 768)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    MappedKeysTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<MappedKeysTest>(argc, argv, g_display);
 }
 
 #include "tst_MappedKeys.moc"

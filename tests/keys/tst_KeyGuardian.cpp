@@ -6,7 +6,7 @@
 #include "support/Procfs.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -309,20 +309,7 @@ int main(int argc, char* argv[])
 {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--hold") == 0)
         return hold(argv[2], argc == 4 ? argv[3] : "");
-    // Orphans come here rather than to the machine's init, which may not reap them, so
-    // that a test can tell an exited guardian from a lingering one.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    KeyGuardianTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<KeyGuardianTest>(argc, argv, g_display);
 }
 
 #include "tst_KeyGuardian.moc"

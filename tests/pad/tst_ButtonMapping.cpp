@@ -1,23 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "fixtures/pad/MapText.h"
 #include "pad/ButtonMapping.h"
 #include "pad/KeyNames.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
 #include <set>
-
-namespace {
-
-// The eight outputs in table order, as the map would write them back.
-QString describe(const ButtonMapping& mapping)
-{
-    QStringList outputs;
-    for (const ButtonOutput& output : mapping.buttons)
-        outputs << QString::fromStdString(formatButtonOutput(output));
-    return outputs.join(' ');
-}
-
-} // namespace
 
 class ButtonMappingTest : public QObject
 {

@@ -5,18 +5,6 @@
 
 #include <QtTest>
 
-namespace {
-
-QString describe(const ButtonMapping& mapping)
-{
-    QStringList outputs;
-    for (const ButtonOutput& output : mapping.buttons)
-        outputs << QString::fromStdString(formatButtonOutput(output));
-    return outputs.join(' ');
-}
-
-} // namespace
-
 class GamepadFallbackTest : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fixtures/pad/MapText.h"
 #include "profile/MappingChoice.h"
 #include "profile/Profile.h"
 #include "support/StrictWarnings.h"
@@ -8,14 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString describe(const ButtonMapping& mapping)
-{
-    QStringList outputs;
-    for (const ButtonOutput& output : mapping.buttons)
-        outputs << QString::fromStdString(formatButtonOutput(output));
-    return outputs.join(' ');
-}
 
 QString writeFile(const QString& path, const QByteArray& text)
 {
