@@ -103,6 +103,9 @@ void TrayIcon::update()
 void TrayIcon::fillMenu()
 {
     QMenu& menu = *menu_;
+    // clear() leaves the submenus it made, which the menu still owns.
+    for (QMenu* submenu : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
     menu.clear();
     menu.addAction(form_.isVisible() ? QStringLiteral("Hide") : QStringLiteral("Show"), this,
                    &TrayIcon::showOrHide);
