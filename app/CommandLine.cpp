@@ -46,7 +46,7 @@ constexpr QtOption kQtOptions[] = {
 
 // Options that only the window has a use for: --probe opens none, so it refuses them
 // rather than leave the user believing they did something.
-constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output"};
+constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output", "tray", "hidden"};
 
 constexpr double kLongestProbe = 3600;
 
@@ -104,6 +104,14 @@ struct Parser
     QCommandLineOption connect{QStringLiteral("connect"),
                                QStringLiteral("Open the port as soon as the window is shown, "
                                               "as a click on Conectar does.")};
+    QCommandLineOption tray{QStringLiteral("tray"),
+                            QStringLiteral("Show an icon in the system tray: a click shows or "
+                                           "hides the window, and closing the window hides it "
+                                           "there while the pad goes on working.")};
+    QCommandLineOption hidden{
+        QStringLiteral("hidden"),
+        QStringLiteral("Start with the window hidden in the system tray (implies --tray). "
+                       "Without a tray within 5 seconds the window is shown.")};
     QCommandLineOption probe{
         QStringLiteral("probe"),
         QStringLiteral("Check the line instead of starting the window: open the port as "
@@ -131,6 +139,8 @@ struct Parser
         parser.addOption(map);
         parser.addOption(profile);
         parser.addOption(output);
+        parser.addOption(tray);
+        parser.addOption(hidden);
         parser.addOption(probe);
         parser.addOption(seconds);
         for (const QtOption& qt : kQtOptions) {
@@ -229,6 +239,8 @@ std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], Comma
     }
     options.keys = *keysChoice;
     options.connect = parser.isSet(command.connect);
+    options.hidden = parser.isSet(command.hidden);
+    options.tray = options.hidden || parser.isSet(command.tray);
     if (!ports.isEmpty())
         options.port = ports.constLast();
     options.platform = parser.value(QStringLiteral("platform"));

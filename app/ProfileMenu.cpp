@@ -69,9 +69,25 @@ QMenu* ProfileMenu::makeMenu()
 {
     auto* menu = new QMenu(&form_);
     menu->setAccessibleName(QStringLiteral("Pad menu"));
+    addProfileSubmenu(menu);
+    menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
+    // Only an open line has anything to check.
+    menu->addAction(QStringLiteral("Line check..."), this, [this] { showLineCheck(); })
+        ->setEnabled(form_.porta->Connected() && !form_.porta->waitingForDevice());
+    addStartAtLogin(menu);
+    return menu;
+}
+
+QMenu* ProfileMenu::addProfileSubmenu(QMenu* menu)
+{
     QMenu* profiles = menu->addMenu(QStringLiteral("Profile"));
     profiles->setAccessibleName(QStringLiteral("Profile"));
-    profiles->addAction(QStringLiteral("Default"), this, [this] { useDefault(); });
+    auto checkable = [this](QAction* action, const QString& name) {
+        action->setCheckable(true);
+        action->setChecked(name == profile_);
+    };
+    checkable(profiles->addAction(QStringLiteral("Default"), this, [this] { useDefault(); }),
+              QString());
     QString unreadable;
     const QStringList names = savedProfileNames(&unreadable);
     if (!names.isEmpty() || !unreadable.isEmpty())
@@ -81,16 +97,56 @@ QMenu* ProfileMenu::makeMenu()
         profiles->addAction(unreadable)->setEnabled(false);
     const bool many = names.size() > kMenuProfiles;
     for (const QString& name : many ? mostRecent(names) : names)
-        profiles->addAction(name, this, [this, name] { useProfile(name); });
+        checkable(profiles->addAction(name, this, [this, name] { useProfile(name); }), name);
     if (many)
         profiles->addAction(QStringLiteral("More..."), this, [this] { chooseFromList(); });
     profiles->addSeparator();
     profiles->addAction(QStringLiteral("Save as..."), this, [this] { askAndSave(); });
-    menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
-    // Only an open line has anything to check.
-    menu->addAction(QStringLiteral("Line check..."), this, [this] { showLineCheck(); })
-        ->setEnabled(form_.porta->Connected() && !form_.porta->waitingForDevice());
-    return menu;
+    return profiles;
+}
+
+QAction* ProfileMenu::addStartAtLogin(QMenu* menu)
+{
+    QAction* action = menu->addAction(QStringLiteral("Start at login"));
+    action->setCheckable(true);
+    // The file is the setting: a desktop's own autostart settings may have changed it.
+    action->setChecked(autostartEnabled(autostartPlaces));
+    connect(action, &QAction::triggered, this, [this](bool on) { setStartAtLogin(on); });
+    return action;
+}
+
+void ProfileMenu::setStartProfile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo file(path);
+    profile_ = file.absolutePath() == QFileInfo(profilesFolder()).absoluteFilePath() &&
+                       file.suffix() == QStringLiteral("json")
+                   ? file.completeBaseName()
+                   : path;
+    QString ignored;
+    if (const std::optional<Profile> profile = loadProfile(path, ignored))
+        profilePort_ = profile->port;
+}
+
+AutostartOptions ProfileMenu::autostartOptions() const
+{
+    AutostartOptions options;
+    options.profile = profile_;
+    // The port rides along only when the start would not open it anyway.
+    const QString started = profilePort_.isEmpty() ? QStringLiteral("COM8") : profilePort_;
+    if (form_.porta->Port() != started)
+        options.port = form_.porta->Port();
+    return options;
+}
+
+bool ProfileMenu::setStartAtLogin(bool on)
+{
+    QString error;
+    if (setAutostart(autostartPlaces, on, autostartOptions(), error))
+        return true;
+    showError(form_.applicationTitle, error, {}, &form_);
+    return false;
 }
 
 bool ProfileMenu::useDefault()
@@ -100,6 +156,9 @@ bool ProfileMenu::useDefault()
         showError(form_.applicationTitle, error, {}, &form_);
         return false;
     }
+    profile_.clear();
+    profilePort_.clear();
+    emit profileChanged();
     return true;
 }
 
@@ -112,6 +171,9 @@ bool ProfileMenu::useProfile(const QString& name)
         return false;
     }
     output_ = profile->output;
+    profile_ = name;
+    profilePort_ = profile->port;
+    emit profileChanged();
     bool portApplied = false;
     // With the setup dialog's errors: the same change of port and line as its OK.
     runGuarded(form_.applicationTitle, [&] {

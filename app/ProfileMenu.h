@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/AutostartEntry.h"
 #include "pad/ButtonMapping.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QString>
 
 class LineCheckDialog;
+class QAction;
 class MappingControl;
 class QMenu;
 class TForm1;
@@ -24,6 +26,20 @@ public:
 
     // A new menu, owned by the caller, as the window shows it.
     QMenu* makeMenu();
+    // The "Profile" submenu, the profile in force checked, added to menu (the tray's too).
+    QMenu* addProfileSubmenu(QMenu* menu);
+    // The checkable "Start at login", its state read from the entry as the menu opens.
+    QAction* addStartAtLogin(QMenu* menu);
+    // The profile the program started with (--profile, a name or a path), if any.
+    void setStartProfile(const QString& path);
+    // The profile in force as the menu names it; empty: the default map.
+    QString profileInForce() const { return profile_; }
+    // What a login start would repeat of this run.
+    AutostartOptions autostartOptions() const;
+    // Turns the start at login on or off; a box says what went wrong.
+    bool setStartAtLogin(bool on);
+
+    AutostartPlaces autostartPlaces = AutostartPlaces::standard();
     // Puts a saved profile in force: its buttons and output, and the port and line it
     // names. A box says what went wrong, if anything.
     bool useProfile(const QString& name);
@@ -39,6 +55,10 @@ public:
     // already open.
     LineCheckDialog* showLineCheck();
 
+signals:
+    // Another profile, or the default map, is in force.
+    void profileChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -49,5 +69,7 @@ private:
     TForm1& form_;
     MappingControl& control_;
     PadOutput output_;
+    QString profile_;     // a name, or a path outside the profiles folder
+    QString profilePort_; // the port the profile in force names, if any
     QPointer<LineCheckDialog> lineCheck_;
 };

@@ -12,6 +12,7 @@
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
 #include "app/ToolkitSettings.h"
+#include "app/TrayIcon.h"
 #include "app/TurboTimer.h"
 #include "app/Unit1.h"
 #include "keys/KeyGuardian.h"
@@ -126,7 +127,8 @@ int main(int argc, char* argv[])
         TForm1 Form1(mapper);
         const PadOutput output =
             options.mapping.usesGamepad() ? PadOutput::gamepad : PadOutput::keys;
-        new ProfileMenu(Form1, mappingControl, output); // owned by the window
+        auto* profileMenu = new ProfileMenu(Form1, mappingControl, output); // owned by the window
+        profileMenu->setStartProfile(options.profilePath);
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
         if (options.line) {
@@ -139,8 +141,13 @@ int main(int argc, char* argv[])
             port.SetFlowControl(options.line->FlowControl);
             port.EndUpdate();
         }
+        // Its tool tip names the port in force from the start.
+        TrayIcon* tray = options.tray ? new TrayIcon(Form1, *profileMenu) : nullptr; // the same
 
-        Form1.show();
+        if (tray)
+            tray->start(options.hidden);
+        else
+            Form1.show();
         // The window goes on without keys: the picture still follows the pad. The box
         // leaves the window usable, so that --connect still connects behind it.
         if (warn) {

@@ -32,6 +32,9 @@ TForm1::TForm1(ButtonMapper& mapper, std::unique_ptr<SerialDevice> device, QWidg
     new PortMessages(*porta);
     startSampling();
     connect(porta, &TComPort::samplingStopped, this, &TForm1::releaseKeys);
+    connect(porta, &TComPort::lineRestored, this, &TForm1::connectionChanged);
+    connect(porta, &TComPort::lineLost, this, &TForm1::connectionChanged);
+    connect(porta, &TComPort::reopenFailed, this, &TForm1::connectionChanged);
     // Screen readers say the button's name; the picture alone shows it only by place.
     for (const ButtonRow& row : kButtonMap)
         indicator(row.indicator)->setAccessibleName(QString::fromLatin1(row.button));
@@ -121,12 +124,14 @@ void TForm1::setIndicatorColor(Indicator which, TColor color)
 void TForm1::btConectClick()
 {
     runGuarded(applicationTitle, [this] { toggleConnection(*porta, *btConect); });
+    emit connectionChanged();
 }
 
 void TForm1::btConfigClick()
 {
     runGuarded(applicationTitle,
                [this] { showSerialSetup(*porta, this, sysClassTty, serialById); });
+    emit connectionChanged();
 }
 
 namespace {

@@ -39,6 +39,10 @@ public slots:
     void btConectClick();
     void btConfigClick();
 
+signals:
+    // The port, or whether it is open, may have changed: what the caption says.
+    void connectionChanged();
+
 public:
     void portaRxChar(QObject* Sender, int Count);
 

@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("--probe with --output")
             << QStringList{"--probe", "--output=gamepad"} << "?" << 2 << "^$"
             << "^kestrafin: --probe opens no window, so --output has no use there" + tryHelp;
+        QTest::newRow("--probe with --hidden")
+            << QStringList{"--probe", "--hidden"} << kNoDisplay << 2 << "^$"
+            << "^kestrafin: --probe opens no window, so --hidden has no use there" + tryHelp;
         QTest::newRow("--seconds without --probe")
             << QStringList{"--seconds", "2"} << kNoDisplay << 2 << "^$"
             << "^kestrafin: --seconds goes with --probe" + tryHelp;
@@ -208,6 +211,34 @@ private slots:
         QCOMPARE(portNameToBytes(options->port), port);
         QCOMPARE(options->platform, platform);
         QCOMPARE(options->display, display);
+    }
+
+    void trayOptions_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("neither") << QByteArrayList{} << false << false;
+        QTest::newRow("--tray") << QByteArrayList{"--tray"} << true << false;
+        QTest::newRow("--hidden implies --tray") << QByteArrayList{"--hidden"} << true << true;
+        QTest::newRow("both") << QByteArrayList{"--hidden", "--tray"} << true << true;
+    }
+    void trayOptions()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(bool, tray);
+        QFETCH(bool, hidden);
+        arguments.prepend("kestrafin");
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        CommandLineExit end;
+        const std::optional<CommandLineOptions> options =
+            parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end);
+        QVERIFY2(options, qPrintable(end.err));
+        QCOMPARE(options->tray, tray);
+        QCOMPARE(options->hidden, hidden);
     }
 
     // A refused command line is handed back to main, which prints it and exits: the

@@ -133,7 +133,8 @@ private slots:
         QVERIFY(control_->apply(mapOf("A=space"), error));
         QVERIFY(menu_->saveAs(QStringLiteral("jump")));
         std::unique_ptr<QMenu> menu(menu_->makeMenu());
-        QCOMPARE(actionTexts(menu.get()), (QStringList{"Profile", "Buttons...", "Line check..."}));
+        QCOMPARE(actionTexts(menu.get()),
+                 (QStringList{"Profile", "Buttons...", "Line check...", "Start at login"}));
         QMenu* profiles = menu->actions().first()->menu();
         QCOMPARE(actionTexts(profiles), (QStringList{"Default", "jump", "Save as..."}));
 
@@ -154,7 +155,8 @@ private slots:
         QApplication::sendEvent(form_.get(), &event);
         QMenu* shown = nullptr;
         QTRY_VERIFY((shown = form_->findChild<QMenu*>()) && shown->isVisible());
-        QCOMPARE(actionTexts(shown), (QStringList{"Profile", "Buttons...", "Line check..."}));
+        QCOMPARE(actionTexts(shown),
+                 (QStringList{"Profile", "Buttons...", "Line check...", "Start at login"}));
         shown->close();
     }
 
