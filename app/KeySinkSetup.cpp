@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/KeySinkSetup.h"
 
+#include "keys/KeysLog.h"
+#include "keys/SharedKeyRecord.h"
 #include "keys/UinputKeySink.h"
 #include "keys/XTestKeySink.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -48,7 +51,15 @@ std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, Ke
         return uinput;
     }
     std::string xProblem;
-    std::unique_ptr<XTestKeySink> xtest = XTestKeySink::open(xDisplay, xProblem, guardian);
+    std::string unshared;
+    std::unique_ptr<SharedKeyRecord> record = SharedKeyRecord::open(xDisplay, unshared);
+    if (!record)
+        qCWarning(lcKeys,
+                  "keys are not shared with other copies on this display (%s): a key "
+                  "one of them releases goes up for all",
+                  unshared.c_str());
+    std::unique_ptr<XTestKeySink> xtest =
+        XTestKeySink::open(xDisplay, xProblem, guardian, std::move(record));
     if (!xtest) {
         // Under auto the uinput problem is the one to mend when the session prefers it:
         // XTest was only the fallback.

@@ -21,6 +21,13 @@ public:
         return address == MAP_FAILED ? UniqueMapping() : UniqueMapping(address, size);
     }
 
+    // A file's first size bytes, shared with every process that maps the same file.
+    static UniqueMapping sharedFile(int fd, std::size_t size)
+    {
+        void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        return address == MAP_FAILED ? UniqueMapping() : UniqueMapping(address, size);
+    }
+
     UniqueMapping(UniqueMapping&& other) noexcept
         : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0))
     {

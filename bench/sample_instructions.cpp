@@ -7,6 +7,7 @@
 // compared on any machine. Run through scripts/bench.sh, which divides the count by
 // the samples this prints.
 #include "app/Unit1.h"
+#include "keys/SharedKeyRecord.h"
 #include "keys/XTestKeySink.h"
 #include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
@@ -16,10 +17,12 @@
 #include "support/XvfbServer.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <valgrind/callgrind.h>
 
 namespace {
@@ -66,7 +69,14 @@ int main(int argc, char* argv[])
     // The window paints into memory; the keys go to the real X server.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const auto sink = XTestKeySink::open(server.display().c_str(), why);
+    // The keys go through the record shared with other copies, as the program's do.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    auto record = SharedKeyRecord::open(server.display().c_str(), why);
+    if (!record)
+        std::fprintf(stderr, "sample_instructions: %s\n", why.c_str());
+    const auto sink = XTestKeySink::open(server.display().c_str(), why, nullptr, std::move(record));
     if (!sink) {
         std::fprintf(stderr, "sample_instructions: %s\n", why.c_str());
         return 1;

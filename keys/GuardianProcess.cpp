@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "keys/GuardianProcess.h"
 
+#include "keys/SharedKeyRecord.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -80,7 +83,20 @@ bool displayGone(const char* displayName)
     return true;
 }
 
-void releaseMarked(const GuardedKeys& held, const char* displayName)
+// A key that another living copy of the program on this display holds stays down for it.
+void leaveOthersKeys(std::uint64_t (&words)[4], const char* displayName, pid_t program)
+{
+    const std::unique_ptr<SharedKeyRecord> record = SharedKeyRecord::observe(displayName);
+    if (!record)
+        return;
+    for (unsigned code = 0; code < 256; ++code) {
+        const std::uint64_t bit = std::uint64_t{1} << (code % 64);
+        if ((words[code / 64] & bit) && record->heldByOther(code, program))
+            words[code / 64] &= ~bit;
+    }
+}
+
+void releaseMarked(const GuardedKeys& held, const char* displayName, pid_t program)
 {
     std::uint64_t words[4];
     bool any = false;
@@ -89,6 +105,9 @@ void releaseMarked(const GuardedKeys& held, const char* displayName)
         any = any || words[i] != 0;
     }
     if (!any)
+        return;
+    leaveOthersKeys(words, displayName, program);
+    if ((words[0] | words[1] | words[2] | words[3]) == 0)
         return;
     // An X server that never answers must not keep a guardian for ever.
     ::alarm(10);
@@ -185,6 +204,8 @@ void takeOwnSignals()
 [[noreturn]] void guard(const GuardedKeys& held, int socket, const char* displayName)
 {
     takeOwnSignals();
+    // The program waits for the armed byte, so it is still the parent here.
+    const pid_t program = ::getppid();
     ::prctl(PR_SET_NAME, "kestrafin-keys");
     socket = keepOnlyTheSocket(socket);
     [[maybe_unused]] const int root = ::chdir("/"); // keeps no file system busy
@@ -199,7 +220,7 @@ void takeOwnSignals()
     do {
         n = ::read(socket, &byte, 1);
     } while (n > 0 || (n < 0 && errno == EINTR));
-    releaseMarked(held, displayName);
+    releaseMarked(held, displayName, program);
     ::_exit(0);
 }
 

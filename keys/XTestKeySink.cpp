@@ -3,6 +3,7 @@
 
 #include "keys/KeyGuardian.h"
 #include "keys/KeysLog.h"
+#include "keys/SharedKeyRecord.h"
 #include "pad/KeyNames.h"
 
 #include <QSocketNotifier>
@@ -11,10 +12,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cstdint>
+#include <utility>
 #include <xcb/xtest.h>
 
 std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::string& error,
-                                                 KeyGuardian* guardian)
+                                                 KeyGuardian* guardian,
+                                                 std::unique_ptr<SharedKeyRecord> record)
 {
     Display* display = XOpenDisplay(displayName);
     if (!display) {
@@ -31,14 +34,15 @@ std::unique_ptr<XTestKeySink> XTestKeySink::open(const char* displayName, std::s
         return nullptr;
     }
     // Layout changes arrive as MappingNotify, which every client gets unasked.
-    return std::unique_ptr<XTestKeySink>(new XTestKeySink(display, guardian));
+    return std::unique_ptr<XTestKeySink>(new XTestKeySink(display, guardian, std::move(record)));
 }
 
-XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian)
+XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian,
+                           std::unique_ptr<SharedKeyRecord> record)
     : display_(display), connection_(XGetXCBConnection(display)),
       layoutWatch_(
           std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read)),
-      guardian_(guardian)
+      guardian_(guardian), record_(std::move(record))
 {
     QObject::connect(layoutWatch_.get(), &QSocketNotifier::activated, layoutWatch_.get(),
                      [this] { handlePendingEvents(); });
@@ -134,6 +138,14 @@ void XTestKeySink::inject(unsigned keycode, bool down)
         }
         if (guardian_)
             guardian_->markDown(keycode);
+        if (record_)
+            record_->hold(keycode);
+    } else if (record_ && record_->letGo(keycode)) {
+        // Another copy on this display still holds the key: it stays down for them, and
+        // is theirs to release, their guardian's if they die.
+        if (guardian_)
+            guardian_->markUp(keycode);
+        return;
     }
     // Sent through XCB: XFlush would also try to read the socket twice and poll it
     // once for every key. XCB takes the socket back from Xlib first, flushing what

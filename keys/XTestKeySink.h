@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "keys/SharedKeyRecord.h"
 #include "pad/KeySink.h"
 
 #include <array>
@@ -24,9 +25,12 @@ class XTestKeySink final : public KeySink
 public:
     // Returns nullptr and fills error when there is no usable X display. The guardian
     // (not owned, may be null) learns every keycode held down, for an end of the
-    // program that leaves no chance to release them.
+    // program that leaves no chance to release them. The record, when given, is shared
+    // with the other copies of the program on this display: a key-up goes out only when
+    // none of them holds the key.
     static std::unique_ptr<XTestKeySink> open(const char* displayName, std::string& error,
-                                              KeyGuardian* guardian = nullptr);
+                                              KeyGuardian* guardian = nullptr,
+                                              std::unique_ptr<SharedKeyRecord> record = nullptr);
     ~XTestKeySink() override;
 
     XTestKeySink(const XTestKeySink&) = delete;
@@ -52,7 +56,8 @@ private:
         unsigned char pressedAt; // the keycode it is held down on; 0: not held
     };
 
-    XTestKeySink(_XDisplay* display, KeyGuardian* guardian);
+    XTestKeySink(_XDisplay* display, KeyGuardian* guardian,
+                 std::unique_ptr<SharedKeyRecord> record);
     void handleQueuedEvent();
     Key* entryFor(std::uint32_t keysym);
     unsigned lookUp(Key& key);
@@ -65,6 +70,7 @@ private:
     std::vector<Key> keys_;
     std::unique_ptr<QSocketNotifier> layoutWatch_;
     KeyGuardian* guardian_;
+    std::unique_ptr<SharedKeyRecord> record_;
     // Keys released in the queue: the guardian forgets them only once they are sent.
     std::array<unsigned char, 16> queuedUps_{};
     std::size_t queuedUpCount_ = 0;
