@@ -46,7 +46,7 @@ constexpr QtOption kQtOptions[] = {
 
 // Options that only the window has a use for: --probe opens none, so it refuses them
 // rather than leave the user believing they did something.
-constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output"};
+constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output", "auto"};
 
 constexpr double kLongestProbe = 3600;
 
@@ -104,6 +104,11 @@ struct Parser
     QCommandLineOption connect{QStringLiteral("connect"),
                                QStringLiteral("Open the port as soon as the window is shown, "
                                               "as a click on Conectar does.")};
+    QCommandLineOption autoFollow{
+        QStringLiteral("auto"),
+        QStringLiteral("Follow the active window: a saved profile whose \"match\" names the "
+                       "window's class is put in force, and the start profile when none "
+                       "does. See the README, \"Per-game profiles\".")};
     QCommandLineOption probe{
         QStringLiteral("probe"),
         QStringLiteral("Check the line instead of starting the window: open the port as "
@@ -131,6 +136,7 @@ struct Parser
         parser.addOption(map);
         parser.addOption(profile);
         parser.addOption(output);
+        parser.addOption(autoFollow);
         parser.addOption(probe);
         parser.addOption(seconds);
         for (const QtOption& qt : kQtOptions) {
@@ -229,6 +235,7 @@ std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], Comma
     }
     options.keys = *keysChoice;
     options.connect = parser.isSet(command.connect);
+    options.autoFollow = parser.isSet(command.autoFollow);
     if (!ports.isEmpty())
         options.port = ports.constLast();
     options.platform = parser.value(QStringLiteral("platform"));

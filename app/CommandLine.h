@@ -14,7 +14,8 @@ struct CommandLineOptions : MappingChoice
     QString platform;
     QString display;
     KeysOption keys = KeysOption::automatic;
-    bool connect = false; // open the port once the window is shown
+    bool connect = false;    // open the port once the window is shown
+    bool autoFollow = false; // --auto: the active window chooses the profile
     // --probe: read the line for probeSeconds and say what arrives, with no window,
     // no display and no keys.
     bool probe = false;

@@ -7,6 +7,7 @@
 #include "app/ErrorBoundary.h"
 #include "app/LineCheckDialog.h"
 #include "app/MappingControl.h"
+#include "app/ProfileFollower.h"
 #include "app/ProfileListDialog.h"
 #include "app/ProfileNameDialog.h"
 #include "app/Unit1.h"
@@ -86,6 +87,12 @@ QMenu* ProfileMenu::makeMenu()
         profiles->addAction(QStringLiteral("More..."), this, [this] { chooseFromList(); });
     profiles->addSeparator();
     profiles->addAction(QStringLiteral("Save as..."), this, [this] { askAndSave(); });
+    if (follower_) {
+        QAction* follow = menu->addAction(QStringLiteral("Follow the active window"));
+        follow->setCheckable(true);
+        follow->setChecked(follower_->following());
+        connect(follow, &QAction::toggled, follower_, &ProfileFollower::setFollowing);
+    }
     menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
     // Only an open line has anything to check.
     menu->addAction(QStringLiteral("Line check..."), this, [this] { showLineCheck(); })
@@ -177,6 +184,12 @@ bool ProfileMenu::saveAs(const QString& typed)
             QMessageBox::Yes)
         return false;
     Profile profile;
+    // The windows an old profile follows are no part of the map: they stay.
+    QString unread;
+    if (const std::optional<Profile> old = loadProfile(path, unread)) {
+        profile.match = old->match;
+        profile.ignore = old->ignore;
+    }
     profile.output = output_;
     profile.mapping = control_.mapping();
     profile.port = form_.porta->Port();

@@ -9,6 +9,7 @@
 
 class LineCheckDialog;
 class MappingControl;
+class ProfileFollower;
 class QMenu;
 class TForm1;
 
@@ -22,6 +23,8 @@ class ProfileMenu : public QObject
 public:
     ProfileMenu(TForm1& form, MappingControl& control, PadOutput output);
 
+    // Adds the checkable "Follow the active window", which turns it on and off.
+    void setFollower(ProfileFollower* follower) { follower_ = follower; }
     // A new menu, owned by the caller, as the window shows it.
     QMenu* makeMenu();
     // Puts a saved profile in force: its buttons and output, and the port and line it
@@ -49,5 +52,6 @@ private:
     TForm1& form_;
     MappingControl& control_;
     PadOutput output_;
+    ProfileFollower* follower_ = nullptr;
     QPointer<LineCheckDialog> lineCheck_;
 };

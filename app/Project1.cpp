@@ -8,6 +8,7 @@
 #include "app/LineProbe.h"
 #include "app/MappingControl.h"
 #include "app/OwnWindowGate.h"
+#include "app/ProfileFollower.h"
 #include "app/ProfileMenu.h"
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -79,7 +81,20 @@ int main(int argc, char* argv[])
 
     std::string problem;
     const bool userMap = !options.mapping.isDefaultKeys();
-    const std::vector<std::uint32_t> mappedKeys = options.mapping.keysyms();
+    std::vector<std::uint32_t> mappedKeys = options.mapping.keysyms();
+    // A virtual keyboard made with every key the active window can choose: remade at a
+    // switch, it would let go of the keys held.
+    bool followedKeys = false;
+    if (options.autoFollow) {
+        for (const FollowCandidate& candidate : ProfileFollower::savedCandidates()) {
+            for (const std::uint32_t keysym : candidate.profile.mapping.keysyms()) {
+                if (std::find(mappedKeys.begin(), mappedKeys.end(), keysym) == mappedKeys.end()) {
+                    mappedKeys.push_back(keysym);
+                    followedKeys = true;
+                }
+            }
+        }
+    }
     // X keys go to the display the window is on. A map of gamepad controls alone
     // needs no keyboard at all.
     std::unique_ptr<KeySink> keySink;
@@ -87,8 +102,8 @@ int main(int argc, char* argv[])
         keySink =
             openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
                         keyGuardian.get(), problem,
-                        userMap ? std::span<const std::uint32_t>(mappedKeys)
-                                : std::span<const std::uint32_t>());
+                        userMap || followedKeys ? std::span<const std::uint32_t>(mappedKeys)
+                                                : std::span<const std::uint32_t>());
     }
     QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
                          .arg(QString::fromStdString(problem));
@@ -126,7 +141,12 @@ int main(int argc, char* argv[])
         TForm1 Form1(mapper);
         const PadOutput output =
             options.mapping.usesGamepad() ? PadOutput::gamepad : PadOutput::keys;
-        new ProfileMenu(Form1, mappingControl, output); // owned by the window
+        auto* menu = new ProfileMenu(Form1, mappingControl, output); // owned by the window
+        // Declared with the window, so that it goes before the mapper it switches.
+        ProfileFollower follower(mappingControl, mappingControl.mapping(), displayName);
+        menu->setFollower(&follower);
+        if (options.autoFollow)
+            follower.setFollowing(true);
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
         if (options.line) {

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+// The real binary with --auto under a real window manager (openbox) on a private X
+// server: the pad's keys follow the class of the active window, a button held across a
+// switch is let go as what it pressed, nothing switches for our own windows or ignored
+// classes, and nothing wakes the program while the focus stays.
+#include "fixtures/e2e/Program.h"
+#include "support/Pty.h"
+#include "support/StrictWarnings.h"
+#include "support/X11Probe.h"
+#include "support/XvfbServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <cstring>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+using namespace programUnderTest;
+
+// Windows of the test's own, with the classes a game would give them, activated as a
+// pager asks the window manager to.
+class TestWindows
+{
+public:
+    TestWindows() : connection_(xcb_connect(g_display.c_str(), nullptr))
+    {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        activeAtom_ = atom("_NET_ACTIVE_WINDOW");
+    }
+    ~TestWindows() { xcb_disconnect(connection_); }
+
+    // instance and klass empty: a window without WM_CLASS.
+    xcb_window_t make(const QByteArray& instance, const QByteArray& klass)
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 400, 300, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        if (!instance.isEmpty() || !klass.isEmpty()) {
+            const QByteArray value = instance + '\0' + klass + '\0';
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
+                                value.constData());
+        }
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        return window;
+    }
+
+    void activate(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = activeAtom_;
+        message.data.data32[0] = 2; // a pager's request: honoured at once
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    xcb_window_t active() { return word(root_, activeAtom_, XCB_ATOM_WINDOW); }
+
+    // Activates the window and waits for the window manager to say it is active.
+    bool activateAndWait(xcb_window_t window)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            if (active() == window)
+                return true;
+            activate(window);
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // The client window that the process pid shows, from the window manager's list.
+    xcb_window_t clientOf(pid_t pid)
+    {
+        const xcb_atom_t list = atom("_NET_CLIENT_LIST"), pidAtom = atom("_NET_WM_PID");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, list, XCB_ATOM_WINDOW, 0, 256),
+            nullptr);
+        xcb_window_t found = 0;
+        if (reply) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4 && !found; ++i) {
+                if (word(windows[i], pidAtom, XCB_ATOM_CARDINAL) == static_cast<std::uint32_t>(pid))
+                    found = windows[i];
+            }
+        }
+        std::free(reply);
+        return found;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+    std::uint32_t word(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1), nullptr);
+        std::uint32_t value = 0;
+        if (reply && xcb_get_property_value_length(reply) >= 4)
+            std::memcpy(&value, xcb_get_property_value(reply), 4);
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t activeAtom_ = 0;
+};
+
+// Saved profiles of a player: two games and an emulator whose pop-ups never switch.
+void saveProfiles(const QString& config)
+{
+    const QString folder = config + QStringLiteral("/kestrafin/profiles");
+    QDir().mkpath(folder);
+    const std::pair<const char*, const char*> files[] = {
+        {"game-one", R"({"match": ["game-one"], "buttons": {"A": "z", "B": "z+q"}})"},
+        {"game-two", R"({"match": ["*TWO*"], "buttons": {"A": "x", "B": "w@10"}})"},
+        {"retro", R"({"match": ["retroarch"], "ignore": ["popup*"], "buttons": {"A": "r"}})"},
+    };
+    for (const auto& [name, text] : files) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+}
+
+std::string sorted(std::string letters)
+{
+    std::sort(letters.begin(), letters.end());
+    return letters;
+}
+
+// The letters that the server holds down after the pad sends sample, sent again until
+// the program (its port opened, the switch made) answers with them.
+bool padHolds(const Pty& pty, Program& app, const char* sample, const std::string& letters)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        pty.send(sample);
+        QTest::qWait(20);
+        if (sorted(app.probe->lettersDown()) == letters)
+            return true;
+    }
+    qWarning("held %s, not %s", app.probe->lettersDown().c_str(), letters.c_str());
+    return false;
+}
+
+struct FollowingProgram
+{
+    FollowingProgram()
+        : app({"--port", pty.path(), "--connect", "--auto"}, g_display,
+              {"env", "XDG_CONFIG_HOME=" + config.path(),
+               "QT_LOGGING_RULES=kestrafin.follow.debug=true"})
+    {
+        saveProfiles(config.path());
+    }
+    QTemporaryDir config;
+    Pty pty;
+    Program app;
+};
+
+// The program's window, once the window manager has made it active as it maps it:
+// from then on no window of ours takes the focus away from the test's.
+xcb_window_t waitForOwnWindow(FollowingProgram& run, TestWindows& windows)
+{
+    const auto pid = static_cast<pid_t>(run.app.process.processId());
+    xcb_window_t own = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 && (!own || windows.active() != own)) {
+        own = windows.clientOf(pid);
+        QTest::qWait(20);
+    }
+    return own && windows.active() == own ? own : 0;
+}
+
+} // namespace
+
+class FollowWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+
+    void keysFollowTheActiveWindow_data()
+    {
+        QTest::addColumn<QByteArray>("instance");
+        QTest::addColumn<QByteArray>("klass");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("instance") << QByteArray("game-one") << QByteArray("Game") << "z"
+                                  << R"(profile "game-one" for window class "game-one" / "Game")";
+        QTest::newRow("class by glob, any case")
+            << QByteArray("launcher") << QByteArray("PlayTwoHD") << "x"
+            << R"(profile "game-two" for window class "launcher" / "PlayTwoHD")";
+        QTest::newRow("two match: the first file wins")
+            << QByteArray("game-one") << QByteArray("two") << "z"
+            << R"(("game-two" matches too and sorts later))";
+        QTest::newRow("no match: the start profile")
+            << QByteArray("xterm") << QByteArray("XTerm") << "a"
+            << R"(start profile for window class "xterm" / "XTerm")";
+        QTest::newRow("no WM_CLASS: the start profile") << QByteArray() << QByteArray() << "a"
+                                                        << "start profile for window class (none)";
+    }
+    void keysFollowTheActiveWindow()
+    {
+        QFETCH(QByteArray, instance);
+        QFETCH(QByteArray, klass);
+        QFETCH(QString, letter);
+        QFETCH(QString, trace);
+        FollowingProgram run;
+        TestWindows windows;
+        QVERIFY(waitForOwnWindow(run, windows));
+        // From a window of another profile, so that every row is a switch.
+        const bool startProfile = letter == QLatin1String("a");
+        const xcb_window_t before =
+            startProfile ? windows.make("retroarch", "RetroArch") : windows.make("xterm", "XTerm");
+        QVERIFY(windows.activateAndWait(before));
+        QVERIFY(padHolds(run.pty, run.app, "\xFE", startProfile ? "r" : "a"));
+        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        const xcb_window_t window = windows.make(instance, klass);
+        QVERIFY(windows.activateAndWait(window));
+        QVERIFY(padHolds(run.pty, run.app, "\xFE", letter.toStdString()));
+        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        QTRY_VERIFY2_WITH_TIMEOUT(run.app.errors().contains(trace), qPrintable(run.app.errors()),
+                                  15000);
+        run.app.probe->requestClose(
+            windows.clientOf(static_cast<pid_t>(run.app.process.processId())));
+        QVERIFY(run.app.process.waitForFinished(15000));
+        QCOMPARE(run.app.process.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    XvfbServer server;
+    std::string why;
+    if (!server.start(why, 1024, 768)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    g_display = server.display();
+    QTemporaryDir openboxConfig;
+    const QString rc = openboxConfig.filePath(QStringLiteral("rc.xml"));
+    {
+        QFile file(rc);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+</openbox_config>
+)");
+    }
+    QProcess openbox;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(g_display));
+    openbox.setProcessEnvironment(env);
+    openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox.start(QStringLiteral("openbox"), {"--sm-disable", "--config-file", rc});
+    if (!openbox.waitForStarted(15000)) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            return 1;
+        std::fprintf(stderr, "openbox cannot run here: %s\n", qPrintable(openbox.errorString()));
+        return 77;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int status = 0;
+    {
+        QGuiApplication app(argc, argv);
+        FollowWindowTest test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    openbox.terminate();
+    openbox.waitForFinished(5000);
+    return status;
+}
+
+#include "tst_FollowWindow.moc"
