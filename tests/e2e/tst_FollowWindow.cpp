@@ -184,6 +184,24 @@ struct FollowingProgram
     Program app;
 };
 
+// Every thread's context switches: each is a wake-up.
+long long contextSwitches(pid_t pid)
+{
+    long long total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + QLatin1Char('/') + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
 // The program's window, once the window manager has made it active as it maps it:
 // from then on no window of ours takes the focus away from the test's.
 xcb_window_t waitForOwnWindow(FollowingProgram& run, TestWindows& windows)
@@ -255,6 +273,76 @@ private slots:
         QVERIFY(run.app.process.waitForFinished(15000));
         QCOMPARE(run.app.process.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
+    }
+
+    void heldButtonIsReleasedAsWhatItPressed_data()
+    {
+        QTest::addColumn<QByteArray>("sample");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("heldBefore");
+        QTest::addColumn<QString>("heldAfter"); // the button pressed again
+        QTest::newRow("key") << QByteArray("\xFE") << QByteArray("game-one") << QByteArray("Two")
+                             << "z"
+                             << "x";
+        QTest::newRow("combination")
+            << QByteArray("\xFD") << QByteArray("game-one") << QByteArray("xterm") << "qz"
+            << "b";
+        QTest::newRow("turbo") << QByteArray("\xFD") << QByteArray("two") << QByteArray("game-one")
+                               << "w"
+                               << "qz";
+    }
+    void heldButtonIsReleasedAsWhatItPressed()
+    {
+        QFETCH(QByteArray, sample);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, heldBefore);
+        QFETCH(QString, heldAfter);
+        FollowingProgram run;
+        TestWindows windows;
+        QVERIFY(waitForOwnWindow(run, windows));
+        QVERIFY(windows.activateAndWait(windows.make(from, from)));
+        QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldBefore.toStdString()));
+        // The focus moves while the button stays down, and the pad sends nothing.
+        QVERIFY(windows.activateAndWait(windows.make(to, to)));
+        QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
+        // A turbo held across the switch does not press again behind it.
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 300; QTest::qWait(10)) {
+            if (!t.isValid())
+                t.start();
+            QCOMPARE(run.app.probe->lettersDown(), std::string());
+        }
+        QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldAfter.toStdString()));
+        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        const auto pid = static_cast<pid_t>(run.app.process.processId());
+        // Held as the program ends, too.
+        QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldAfter.toStdString()));
+        run.app.probe->requestClose(windows.clientOf(pid));
+        QVERIFY(run.app.process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
+    }
+
+    void costsNothingWhileTheFocusStays()
+    {
+        FollowingProgram run;
+        TestWindows windows;
+        QVERIFY(waitForOwnWindow(run, windows));
+        QVERIFY(windows.activateAndWait(windows.make("game-one", "Game")));
+        QVERIFY(padHolds(run.pty, run.app, "\xFE", "z"));
+        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        const auto pid = static_cast<pid_t>(run.app.process.processId());
+        // What the switch and the keys left to do settles first.
+        QTest::qWait(500);
+        const long long before = contextSwitches(pid);
+        QTest::qWait(3000);
+        const long long wakeUps = contextSwitches(pid) - before;
+        qInfo("wake-ups in 3 s idle with --auto: %lld", wakeUps);
+        // A poll of any period would show here many times over; the slack is the
+        // machine's, a window manager or X server stirring once.
+        QVERIFY2(wakeUps <= 2, qPrintable(QString::number(wakeUps)));
+        run.app.probe->requestClose(windows.clientOf(pid));
+        QVERIFY(run.app.process.waitForFinished(15000));
     }
 };
 
