@@ -6,7 +6,8 @@
 #include "app/X11ActiveWindow.h"
 #include "profile/Profile.h"
 
-Q_LOGGING_CATEGORY(lcFollow, "kestrafin.follow")
+// Debug lines stay off unless the user's logging rules ask for them.
+Q_LOGGING_CATEGORY(lcFollow, "kestrafin.follow", QtInfoMsg)
 
 namespace {
 
