@@ -55,7 +55,11 @@ std::unique_ptr<ActiveWindowSource> ProfileFollower::desktopSource(const QByteAr
             return source;
         qCWarning(lcFollow, "%s", qPrintable(why));
     }
-    if (!xDisplay.isEmpty() || qEnvironmentVariableIsSet("DISPLAY")) {
+    // In a Wayland session XWayland's root names only its own windows, and none while a
+    // native one is active: it would answer for a few windows and stay silent for the rest.
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!wayland && (!xDisplay.isEmpty() || qEnvironmentVariableIsSet("DISPLAY"))) {
         if (std::unique_ptr<X11ActiveWindow> source = X11ActiveWindow::open(xDisplay, why))
             return source;
     }

@@ -69,6 +69,15 @@ public:
         xcb_flush(connection_);
     }
 
+    // What a window manager says when no window has the focus.
+    void nameNoneActive()
+    {
+        const xcb_window_t none = 0;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, activeAtom_, XCB_ATOM_WINDOW,
+                            32, 1, &none);
+        xcb_flush(connection_);
+    }
+
     xcb_window_t active() { return word(root_, activeAtom_, XCB_ATOM_WINDOW); }
 
     // Activates the window and waits for the window manager to say it is active.
@@ -321,6 +330,42 @@ private slots:
         run.app.probe->requestClose(windows.clientOf(pid));
         QVERIFY(run.app.process.waitForFinished(15000));
         QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
+    }
+
+    void profileStays_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("our own window") << "own";
+        QTest::newRow("a class a profile ignores") << "popup-menu";
+        QTest::newRow("no window active") << "none";
+    }
+    void profileStays()
+    {
+        QFETCH(QString, window);
+        FollowingProgram run;
+        TestWindows windows;
+        const xcb_window_t own = waitForOwnWindow(run, windows);
+        QVERIFY(own);
+        const xcb_window_t game = windows.make("retroarch", "RetroArch");
+        QVERIFY(windows.activateAndWait(game));
+        QVERIFY(padHolds(run.pty, run.app, "\xFE", "r"));
+        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        QTRY_VERIFY_WITH_TIMEOUT(run.app.errors().contains("profile \"retro\""), 15000);
+        if (window == QLatin1String("own"))
+            QVERIFY(windows.activateAndWait(own));
+        else if (window == QLatin1String("none"))
+            windows.nameNoneActive();
+        else
+            QVERIFY(windows.activateAndWait(windows.make(window.toLatin1(), "Popup")));
+        // Back to a window the start profile would serve, had anything switched.
+        const xcb_window_t other = windows.make("retroarch", "RetroArch");
+        QVERIFY(windows.activateAndWait(other));
+        QVERIFY(padHolds(run.pty, run.app, "\xFE", "r"));
+        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        // One switch only, to the game's profile: none away from it and back.
+        QCOMPARE(run.app.errors().count(QStringLiteral("for window class")), 1);
+        run.app.probe->requestClose(own);
+        QVERIFY(run.app.process.waitForFinished(15000));
     }
 
     void costsNothingWhileTheFocusStays()
