@@ -3,6 +3,7 @@
 // server: the pad's keys follow the class of the active window, a button held across a
 // switch is let go as what it pressed, nothing switches for our own windows or ignored
 // classes, and nothing wakes the program while the focus stays.
+#include "fixtures/e2e/ManagedWindows.h"
 #include "fixtures/e2e/Program.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
@@ -17,128 +18,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
-#include <cstring>
 #include <sys/prctl.h>
-#include <xcb/xcb.h>
 
 namespace {
 
 using namespace programUnderTest;
-
-// Windows of the test's own, with the classes a game would give them, activated as a
-// pager asks the window manager to.
-class TestWindows
-{
-public:
-    TestWindows() : connection_(xcb_connect(g_display.c_str(), nullptr))
-    {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        activeAtom_ = atom("_NET_ACTIVE_WINDOW");
-    }
-    ~TestWindows() { xcb_disconnect(connection_); }
-
-    // instance and klass empty: a window without WM_CLASS.
-    xcb_window_t make(const QByteArray& instance, const QByteArray& klass)
-    {
-        const xcb_window_t window = xcb_generate_id(connection_);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 400, 300, 200, 150, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        if (!instance.isEmpty() || !klass.isEmpty()) {
-            const QByteArray value = instance + '\0' + klass + '\0';
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
-                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
-                                value.constData());
-        }
-        xcb_map_window(connection_, window);
-        xcb_flush(connection_);
-        return window;
-    }
-
-    void activate(xcb_window_t window)
-    {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = activeAtom_;
-        message.data.data32[0] = 2; // a pager's request: honoured at once
-        xcb_send_event(connection_, 0, root_,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
-    }
-
-    // What a window manager says when no window has the focus.
-    void nameNoneActive()
-    {
-        const xcb_window_t none = 0;
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, activeAtom_, XCB_ATOM_WINDOW,
-                            32, 1, &none);
-        xcb_flush(connection_);
-    }
-
-    xcb_window_t active() { return word(root_, activeAtom_, XCB_ATOM_WINDOW); }
-
-    // Activates the window and waits for the window manager to say it is active.
-    bool activateAndWait(xcb_window_t window)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (active() == window)
-                return true;
-            activate(window);
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    // The client window that the process pid shows, from the window manager's list.
-    xcb_window_t clientOf(pid_t pid)
-    {
-        const xcb_atom_t list = atom("_NET_CLIENT_LIST"), pidAtom = atom("_NET_WM_PID");
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, root_, list, XCB_ATOM_WINDOW, 0, 256),
-            nullptr);
-        xcb_window_t found = 0;
-        if (reply) {
-            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            for (int i = 0; i < xcb_get_property_value_length(reply) / 4 && !found; ++i) {
-                if (word(windows[i], pidAtom, XCB_ATOM_CARDINAL) == static_cast<std::uint32_t>(pid))
-                    found = windows[i];
-            }
-        }
-        std::free(reply);
-        return found;
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_,
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : 0;
-        std::free(reply);
-        return atom;
-    }
-    std::uint32_t word(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1), nullptr);
-        std::uint32_t value = 0;
-        if (reply && xcb_get_property_value_length(reply) >= 4)
-            std::memcpy(&value, xcb_get_property_value(reply), 4);
-        std::free(reply);
-        return value;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-    xcb_atom_t activeAtom_ = 0;
-};
 
 // Saved profiles of a player: two games and an emulator whose pop-ups never switch.
 void saveProfiles(const QString& config)
@@ -213,7 +97,7 @@ long long contextSwitches(pid_t pid)
 
 // The program's window, once the window manager has made it active as it maps it:
 // from then on no window of ours takes the focus away from the test's.
-xcb_window_t waitForOwnWindow(FollowingProgram& run, TestWindows& windows)
+xcb_window_t waitForOwnWindow(FollowingProgram& run, ManagedWindows& windows)
 {
     const auto pid = static_cast<pid_t>(run.app.process.processId());
     xcb_window_t own = 0;
@@ -262,7 +146,7 @@ private slots:
         QFETCH(QString, letter);
         QFETCH(QString, trace);
         FollowingProgram run;
-        TestWindows windows;
+        ManagedWindows windows(g_display);
         QVERIFY(waitForOwnWindow(run, windows));
         // From a window of another profile, so that every row is a switch.
         const bool startProfile = letter == QLatin1String("a");
@@ -309,7 +193,7 @@ private slots:
         QFETCH(QString, heldBefore);
         QFETCH(QString, heldAfter);
         FollowingProgram run;
-        TestWindows windows;
+        ManagedWindows windows(g_display);
         QVERIFY(waitForOwnWindow(run, windows));
         QVERIFY(windows.activateAndWait(windows.make(from, from)));
         QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldBefore.toStdString()));
@@ -343,7 +227,7 @@ private slots:
     {
         QFETCH(QString, window);
         FollowingProgram run;
-        TestWindows windows;
+        ManagedWindows windows(g_display);
         const xcb_window_t own = waitForOwnWindow(run, windows);
         QVERIFY(own);
         const xcb_window_t game = windows.make("retroarch", "RetroArch");
@@ -371,7 +255,7 @@ private slots:
     void costsNothingWhileTheFocusStays()
     {
         FollowingProgram run;
-        TestWindows windows;
+        ManagedWindows windows(g_display);
         QVERIFY(waitForOwnWindow(run, windows));
         QVERIFY(windows.activateAndWait(windows.make("game-one", "Game")));
         QVERIFY(padHolds(run.pty, run.app, "\xFE", "z"));
