@@ -46,7 +46,7 @@ constexpr QtOption kQtOptions[] = {
 
 // Options that only the window has a use for: --probe opens none, so it refuses them
 // rather than leave the user believing they did something.
-constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output", "tray", "hidden"};
+constexpr const char* kWindowOnlyOptions[] = {"connect", "map", "output", "auto", "tray", "hidden"};
 
 constexpr double kLongestProbe = 3600;
 
@@ -112,6 +112,11 @@ struct Parser
         QStringLiteral("hidden"),
         QStringLiteral("Start with the window hidden in the system tray (implies --tray). "
                        "Without a tray within 5 seconds the window is shown.")};
+    QCommandLineOption autoFollow{
+        QStringLiteral("auto"),
+        QStringLiteral("Follow the active window: a saved profile whose \"match\" names the "
+                       "window's class is put in force, and the start profile when none "
+                       "does. See the README, \"Per-game profiles\".")};
     QCommandLineOption probe{
         QStringLiteral("probe"),
         QStringLiteral("Check the line instead of starting the window: open the port as "
@@ -141,6 +146,7 @@ struct Parser
         parser.addOption(output);
         parser.addOption(tray);
         parser.addOption(hidden);
+        parser.addOption(autoFollow);
         parser.addOption(probe);
         parser.addOption(seconds);
         for (const QtOption& qt : kQtOptions) {
@@ -241,6 +247,7 @@ std::optional<CommandLineOptions> parseCommandLine(int argc, char* argv[], Comma
     options.connect = parser.isSet(command.connect);
     options.hidden = parser.isSet(command.hidden);
     options.tray = options.hidden || parser.isSet(command.tray);
+    options.autoFollow = parser.isSet(command.autoFollow);
     if (!ports.isEmpty())
         options.port = ports.constLast();
     options.platform = parser.value(QStringLiteral("platform"));

@@ -14,9 +14,10 @@ struct CommandLineOptions : MappingChoice
     QString platform;
     QString display;
     KeysOption keys = KeysOption::automatic;
-    bool connect = false; // open the port once the window is shown
-    bool tray = false;    // an icon in the system tray, which the window closes to
-    bool hidden = false;  // start in the tray (implies tray)
+    bool connect = false;    // open the port once the window is shown
+    bool autoFollow = false; // --auto: the active window chooses the profile
+    bool tray = false;       // an icon in the system tray, which the window closes to
+    bool hidden = false;     // start in the tray (implies tray)
     // --probe: read the line for probeSeconds and say what arrives, with no window,
     // no display and no keys.
     bool probe = false;

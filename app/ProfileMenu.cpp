@@ -7,6 +7,7 @@
 #include "app/ErrorBoundary.h"
 #include "app/LineCheckDialog.h"
 #include "app/MappingControl.h"
+#include "app/ProfileFollower.h"
 #include "app/ProfileListDialog.h"
 #include "app/ProfileNameDialog.h"
 #include "app/Unit1.h"
@@ -70,6 +71,12 @@ QMenu* ProfileMenu::makeMenu()
     auto* menu = new QMenu(&form_);
     menu->setAccessibleName(QStringLiteral("Pad menu"));
     addProfileSubmenu(menu);
+    if (follower_) {
+        QAction* follow = menu->addAction(QStringLiteral("Follow the active window"));
+        follow->setCheckable(true);
+        follow->setChecked(follower_->following());
+        connect(follow, &QAction::toggled, follower_, &ProfileFollower::setFollowing);
+    }
     menu->addAction(QStringLiteral("Buttons..."), this, [this] { editButtons(); });
     // Only an open line has anything to check.
     menu->addAction(QStringLiteral("Line check..."), this, [this] { showLineCheck(); })
@@ -129,9 +136,18 @@ void ProfileMenu::setStartProfile(const QString& path)
         profilePort_ = profile->port;
 }
 
+void ProfileMenu::showProfileInForce(const QString& path)
+{
+    profile_.clear();
+    profilePort_.clear();
+    setStartProfile(path);
+    emit profileChanged();
+}
+
 AutostartOptions ProfileMenu::autostartOptions() const
 {
     AutostartOptions options;
+    options.follow = follower_ && follower_->following();
     options.profile = profile_;
     // The port rides along only when the start would not open it anyway.
     const QString started = profilePort_.isEmpty() ? QStringLiteral("COM8") : profilePort_;
@@ -239,6 +255,12 @@ bool ProfileMenu::saveAs(const QString& typed)
             QMessageBox::Yes)
         return false;
     Profile profile;
+    // The windows an old profile follows are no part of the map: they stay.
+    QString unread;
+    if (const std::optional<Profile> old = loadProfile(path, unread)) {
+        profile.match = old->match;
+        profile.ignore = old->ignore;
+    }
     profile.output = output_;
     profile.mapping = control_.mapping();
     profile.port = form_.porta->Port();

@@ -11,6 +11,7 @@
 class LineCheckDialog;
 class QAction;
 class MappingControl;
+class ProfileFollower;
 class QMenu;
 class TForm1;
 
@@ -24,6 +25,8 @@ class ProfileMenu : public QObject
 public:
     ProfileMenu(TForm1& form, MappingControl& control, PadOutput output);
 
+    // Adds the checkable "Follow the active window", which turns it on and off.
+    void setFollower(ProfileFollower* follower) { follower_ = follower; }
     // A new menu, owned by the caller, as the window shows it.
     QMenu* makeMenu();
     // The "Profile" submenu, the profile in force checked, added to menu (the tray's too).
@@ -32,6 +35,8 @@ public:
     QAction* addStartAtLogin(QMenu* menu);
     // The profile the program started with (--profile, a name or a path), if any.
     void setStartProfile(const QString& path);
+    // The profile a followed window put in force (path), or the start one.
+    void showProfileInForce(const QString& path);
     // The profile in force as the menu names it; empty: the default map.
     QString profileInForce() const { return profile_; }
     // What a login start would repeat of this run.
@@ -71,5 +76,6 @@ private:
     PadOutput output_;
     QString profile_;     // a name, or a path outside the profiles folder
     QString profilePort_; // the port the profile in force names, if any
+    ProfileFollower* follower_ = nullptr;
     QPointer<LineCheckDialog> lineCheck_;
 };

@@ -8,6 +8,7 @@
 #include "app/LineProbe.h"
 #include "app/MappingControl.h"
 #include "app/OwnWindowGate.h"
+#include "app/ProfileFollower.h"
 #include "app/ProfileMenu.h"
 #include "app/ShutdownSignals.h"
 #include "app/StandardStreams.h"
@@ -20,11 +21,13 @@
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
 #include "profile/GamepadFallback.h"
+#include "profile/Profile.h"
 #include "serial/TComPort.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -80,7 +83,20 @@ int main(int argc, char* argv[])
 
     std::string problem;
     const bool userMap = !options.mapping.isDefaultKeys();
-    const std::vector<std::uint32_t> mappedKeys = options.mapping.keysyms();
+    std::vector<std::uint32_t> mappedKeys = options.mapping.keysyms();
+    // A virtual keyboard made with every key the active window can choose: remade at a
+    // switch, it would let go of the keys held.
+    bool followedKeys = false;
+    if (options.autoFollow) {
+        for (const FollowCandidate& candidate : ProfileFollower::savedCandidates()) {
+            for (const std::uint32_t keysym : candidate.profile.mapping.keysyms()) {
+                if (std::find(mappedKeys.begin(), mappedKeys.end(), keysym) == mappedKeys.end()) {
+                    mappedKeys.push_back(keysym);
+                    followedKeys = true;
+                }
+            }
+        }
+    }
     // X keys go to the display the window is on. A map of gamepad controls alone
     // needs no keyboard at all.
     std::unique_ptr<KeySink> keySink;
@@ -88,8 +104,8 @@ int main(int argc, char* argv[])
         keySink =
             openKeySink(options.keys, displayName.isEmpty() ? nullptr : displayName.constData(),
                         keyGuardian.get(), problem,
-                        userMap ? std::span<const std::uint32_t>(mappedKeys)
-                                : std::span<const std::uint32_t>());
+                        userMap || followedKeys ? std::span<const std::uint32_t>(mappedKeys)
+                                                : std::span<const std::uint32_t>());
     }
     QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
                          .arg(QString::fromStdString(problem));
@@ -129,6 +145,16 @@ int main(int argc, char* argv[])
             options.mapping.usesGamepad() ? PadOutput::gamepad : PadOutput::keys;
         auto* profileMenu = new ProfileMenu(Form1, mappingControl, output); // owned by the window
         profileMenu->setStartProfile(options.profilePath);
+        // Declared with the window, so that it goes before the mapper it switches.
+        ProfileFollower follower(mappingControl, mappingControl.mapping(), displayName);
+        profileMenu->setFollower(&follower);
+        QObject::connect(&follower, &ProfileFollower::profileInForceChanged, profileMenu,
+                         [profileMenu, start = options.profilePath](const QString& name) {
+                             profileMenu->showProfileInForce(
+                                 name.isEmpty() ? start : profilePath(name));
+                         });
+        if (options.autoFollow)
+            follower.setFollowing(true);
         if (!options.port.isEmpty())
             Form1.porta->SetPort(options.port);
         if (options.line) {
@@ -144,8 +170,11 @@ int main(int argc, char* argv[])
         // Its tool tip names the port in force from the start.
         TrayIcon* tray = options.tray ? new TrayIcon(Form1, *profileMenu) : nullptr; // the same
 
-        if (tray)
+        if (tray) {
+            tray->setFollow([&follower] { return follower.following(); },
+                            [&follower](bool on) { follower.setFollowing(on); });
             tray->start(options.hidden);
+        }
         else
             Form1.show();
         // The window goes on without keys: the picture still follows the pad. The box

@@ -3,6 +3,7 @@
 
 #include "profile/FlowControlChoice.h"
 #include "profile/ProfileFile.h"
+#include "profile/WindowMatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,8 +267,15 @@ std::optional<Profile> readProfile(const QString& path, QString& error)
             if (!readLine(it.value().toObject(), path, line, error))
                 return std::nullopt;
             profile.line = line;
+        } else if (key == QLatin1String("match") || key == QLatin1String("ignore")) {
+            QString why;
+            if (!readGlobs(it.value(),
+                           key == QLatin1String("match") ? profile.match : profile.ignore, why)) {
+                error = fieldError(path, key, why);
+                return std::nullopt;
+            }
         } else {
-            warnUnknownField(path, key, "output, buttons, port, line");
+            warnUnknownField(path, key, "output, buttons, port, line, match, ignore");
         }
     }
     return profile;
@@ -297,6 +305,10 @@ QByteArray profileToJson(const Profile& profile)
     root.insert(QStringLiteral("buttons"), buttons);
     if (!profile.port.isEmpty())
         root.insert(QStringLiteral("port"), profile.port);
+    if (!profile.match.isEmpty())
+        root.insert(QStringLiteral("match"), QJsonArray::fromStringList(profile.match));
+    if (!profile.ignore.isEmpty())
+        root.insert(QStringLiteral("ignore"), QJsonArray::fromStringList(profile.ignore));
     if (profile.line) {
         const LineSettings& line = *profile.line;
         QJsonObject object;

@@ -20,6 +20,10 @@ struct Profile
     std::optional<LineSettings> line; // empty: the file names none
     // The buttons the file names; the others follow the output.
     std::array<bool, kButtonMap.size()> named{};
+    // Window classes (globs) that put this profile in force under --auto, and that
+    // never switch profiles.
+    QStringList match;
+    QStringList ignore;
 };
 
 // $XDG_CONFIG_HOME/kestrafin/profiles, or ~/.config/kestrafin/profiles.

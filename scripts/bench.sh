@@ -37,3 +37,5 @@ build/release/bench/padbench --kestrafin build/release/kestrafin \
   --json bench-results.json "$@"
 build/release/bench/replugbench --kestrafin build/release/kestrafin
 build/release/bench/dialogbench --kestrafin build/release/kestrafin
+build/release/bench/follow_latency
+
