@@ -45,14 +45,6 @@ XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian)
                      [this] { handlePendingEvents(); });
 }
 
-namespace {
-
-// How long a lent keycode keeps its keysym after the key's release: a program that reads
-// the release after the keycode was emptied would see it without its keysym.
-constexpr int kSpareRestoreMs = 1000;
-
-} // namespace
-
 XTestKeySink::~XTestKeySink()
 {
     // What is still lent goes back, so that no keycode keeps a key of ours.
@@ -100,12 +92,6 @@ unsigned XTestKeySink::keycodeFor(std::uint32_t keysym)
 {
     Key* key = entryFor(keysym);
     return key ? lookUp(*key) : 0;
-}
-
-bool XTestKeySink::needsShift(std::uint32_t keysym)
-{
-    Key* key = entryFor(keysym);
-    return key && lookUp(*key) != 0 && key->shifted;
 }
 
 void XTestKeySink::readLayout()
@@ -182,30 +168,6 @@ unsigned XTestKeySink::bindSpare(std::uint32_t keysym)
     return 0;
 }
 
-void XTestKeySink::releaseSpare(unsigned keycode)
-{
-    for (SpareBinding& spare : spares_) {
-        if (spare.keycode != keycode)
-            continue;
-        spare.held = false;
-        if (!spareRestore_) {
-            spareRestore_ = std::make_unique<QTimer>();
-            spareRestore_->setSingleShot(true);
-            QObject::connect(spareRestore_.get(), &QTimer::timeout, spareRestore_.get(),
-                             [this] { restoreIdleSpares(); });
-        }
-        spareRestore_->start(kSpareRestoreMs);
-    }
-}
-
-void XTestKeySink::restoreIdleSpares()
-{
-    for (std::size_t i = spares_.size(); i-- > 0;) {
-        if (!spares_[i].held)
-            restoreSpare(spares_[i].keycode);
-    }
-}
-
 void XTestKeySink::restoreSpare(unsigned keycode)
 {
     for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
@@ -222,54 +184,6 @@ void XTestKeySink::restoreSpare(unsigned keycode)
         spares_.erase(spare);
         return;
     }
-}
-
-bool XTestKeySink::padHoldsShift(unsigned keycode) const
-{
-    for (const Key& key : keys_) {
-        if ((key.keysym == XK_Shift_L || key.keysym == XK_Shift_R) && key.pressedAt != 0 &&
-            (keycode == 0 || key.pressedAt == keycode))
-            return true;
-    }
-    return false;
-}
-
-void XTestKeySink::pressShiftFor(Key& key)
-{
-    key.pressedShifted = true;
-    if (shiftedHeld_++ == 0 && shiftHeldAt_ == 0 && !padHoldsShift()) {
-        shiftHeldAt_ = shiftKeycode_;
-        inject(shiftHeldAt_, true);
-    }
-}
-
-void XTestKeySink::releaseShiftFor()
-{
-    if (--shiftedHeld_ != 0 || shiftHeldAt_ == 0)
-        return;
-    // A Shift the pad holds on the same key is the pad's to let go of.
-    if (!padHoldsShift(shiftHeldAt_))
-        inject(shiftHeldAt_, false);
-    shiftHeldAt_ = 0;
-}
-
-bool XTestKeySink::releasesPadShift(Key& key, unsigned keycode)
-{
-    // The pad lets go of its Shift while a second-level key still needs one: the sink
-    // keeps the key down as its own where it is its Shift, or holds its own instead.
-    if ((key.keysym != XK_Shift_L && key.keysym != XK_Shift_R) || shiftedHeld_ == 0 ||
-        padHoldsShift())
-        return false;
-    if (shiftHeldAt_ == 0 && keycode == shiftKeycode_)
-        shiftHeldAt_ = keycode;
-    if (keycode == shiftHeldAt_)
-        return true;
-    inject(keycode, false);
-    if (shiftHeldAt_ == 0) {
-        shiftHeldAt_ = shiftKeycode_;
-        inject(shiftHeldAt_, true);
-    }
-    return true;
 }
 
 void XTestKeySink::sendKey(std::uint32_t keysym, bool down)

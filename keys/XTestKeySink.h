@@ -44,8 +44,6 @@ public:
     // The keycode the current layout has the keysym on, at its first or second level;
     // 0 for a keysym it lacks, which goes down on a spare keycode bound to it.
     unsigned keycodeFor(std::uint32_t keysym);
-    // Whether the keysym is found at its layout key's second level, under Shift.
-    bool needsShift(std::uint32_t keysym);
 
 private:
     struct Key
