@@ -201,7 +201,8 @@ const char* syntaxCharacterName(std::string_view word)
 
 std::uint32_t keysymFromWord(std::string_view word)
 {
-    if (word.empty() || syntaxCharacterName(word))
+    // A NUL would end the name early for the library: "x\0y" is no "x".
+    if (word.empty() || syntaxCharacterName(word) || word.find('\0') != std::string_view::npos)
         return 0;
     const std::string name(word);
     const xkb_keysym_t named = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
