@@ -37,9 +37,9 @@ void KeyCaptureEdit::keyPressEvent(QKeyEvent* event)
     auto keysym = static_cast<std::uint32_t>(event->nativeVirtualKey());
     if (keysym >= 'A' && keysym <= 'Z')
         keysym += 'a' - 'A';
-    const KeyName* key = findKeysym(keysym);
+    const std::string name = keysymName(keysym);
     // Tab and Shift+Tab still move between the fields.
-    if (!key || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+    if (name.empty() || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -53,7 +53,7 @@ void KeyCaptureEdit::keyPressEvent(QKeyEvent* event)
         if ((event->modifiers() & held.modifier) && keysym != held.left && keysym != held.right)
             names << QString::fromLatin1(held.name);
     }
-    names << QString::fromLatin1(key->name);
+    names << QString::fromStdString(name);
     setText(names.join(QLatin1Char('+')));
     event->accept();
     emit keyCaptured();

@@ -20,7 +20,7 @@ bool MappingControl::apply(const ButtonMapping& mapping, QString& error)
             if (!sink->canSend(keysym)) {
                 error = QStringLiteral("The virtual keyboard was made without the key %1. Start "
                                        "the program again with this map (--map or --profile)")
-                            .arg(QString::fromLatin1(findKeysym(keysym)->name));
+                            .arg(QString::fromStdString(keysymName(keysym)));
                 return false;
             }
         }

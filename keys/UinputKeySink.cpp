@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "keys/UinputKeySink.h"
 
+#include "keys/KeymapPlaces.h"
 #include "keys/KeysLog.h"
 #include "keys/UinputDevice.h"
 #include "pad/ButtonMap.h"
@@ -9,7 +10,7 @@
 #include <libevdev/libevdev.h>
 #include <utility>
 
-// The key table's positions are the kernel's codes; a few checked against its header.
+// The fallback table's positions are the kernel's codes; a few checked against its header.
 static_assert(KEY_ESC == 1 && KEY_ENTER == 28 && KEY_SPACE == 57 && KEY_LEFTCTRL == 29 &&
               KEY_UP == 103 && KEY_F12 == 88 && KEY_F13 == 183 && KEY_F24 == 194 &&
               KEY_KPENTER == 96 && KEY_LEFTMETA == 125 && KEY_COMPOSE == 127 && KEY_A == 30);
@@ -17,61 +18,94 @@ static_assert(KEY_ESC == 1 && KEY_ENTER == 28 && KEY_SPACE == 57 && KEY_LEFTCTRL
 std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::string& error,
                                                    std::span<const std::uint32_t> keysyms)
 {
-    std::bitset<256> advertised;
+    std::vector<Key> keys;
     if (keysyms.empty()) {
-        for (const ButtonRow& row : kButtonMap)
-            advertised.set(findKeysym(letterKeysym(row.virtualKey))->usPosition);
-    }
-    for (const std::uint32_t keysym : keysyms) {
-        const KeyName* key = findKeysym(keysym);
-        if (!key) {
-            error =
-                std::string("the virtual keyboard has no key for keysym ") + std::to_string(keysym);
-            return nullptr;
+        // The default letters stay at their US places, whatever the layout: the reader
+        // gets the key the pad has always sent.
+        for (const ButtonRow& row : kButtonMap) {
+            const std::uint32_t keysym = letterKeysym(row.virtualKey);
+            keys.push_back({keysym, usPosition(keysym), false});
         }
-        advertised.set(key->usPosition);
+    } else {
+        const KeymapPlaces places;
+        for (const std::uint32_t keysym : keysyms) {
+            const std::optional<KeymapPlaces::Place> place = places.placeOf(keysym);
+            if (!place) {
+                error = "no key of the keyboard layout makes " + keysymName(keysym) +
+                        ", so the virtual keyboard cannot send it";
+                return nullptr;
+            }
+            keys.push_back({keysym, place->code, place->shifted});
+        }
     }
+    bool anyShifted = false;
+    for (const Key& key : keys)
+        anyShifted = anyShifted || key.shifted;
     auto device = UinputDevice::create(
         uinputPath, kDeviceName, "keyboard",
-        [&advertised](libevdev* description) {
+        [&keys, anyShifted](libevdev* description) {
             libevdev_enable_event_type(description, EV_KEY);
-            for (unsigned code = 0; code < advertised.size(); ++code) {
-                if (advertised.test(code))
-                    libevdev_enable_event_code(description, EV_KEY, code, nullptr);
-            }
+            for (const Key& key : keys)
+                libevdev_enable_event_code(description, EV_KEY, key.code, nullptr);
+            if (anyShifted)
+                libevdev_enable_event_code(description, EV_KEY, KEY_LEFTSHIFT, nullptr);
         },
         error);
     if (!device)
         return nullptr;
-    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(device), advertised));
+    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(device), std::move(keys)));
 }
 
-UinputKeySink::UinputKeySink(std::unique_ptr<UinputDevice> device, std::bitset<256> advertised)
-    : device_(std::move(device)), advertised_(advertised)
+UinputKeySink::UinputKeySink(std::unique_ptr<UinputDevice> device, std::vector<Key> keys)
+    : device_(std::move(device)), keys_(std::move(keys))
 {
 }
 
 UinputKeySink::~UinputKeySink() = default;
 
-void UinputKeySink::sendKey(std::uint32_t keysym, bool down)
+UinputKeySink::Key* UinputKeySink::find(std::uint32_t keysym)
 {
-    const KeyName* key = findKeysym(keysym);
-    // The only keys the device advertises, so that nothing else can ever be sent
-    // through it, whatever a caller passes.
-    if (!key || !advertised_.test(key->usPosition))
-        return;
-    qCDebug(lcKeys, "key %s %s (evdev code %u)", key->name, down ? "down" : "up",
-            unsigned{key->usPosition});
+    for (Key& key : keys_) {
+        if (key.keysym == keysym)
+            return &key;
+    }
+    return nullptr;
+}
+
+void UinputKeySink::write(unsigned code, bool down)
+{
     // Each event is a report of its own, so that a reader sees the keys change one by
     // one in the button map's order.
-    device_->write(EV_KEY, key->usPosition, down ? 1 : 0);
+    device_->write(EV_KEY, code, down ? 1 : 0);
     device_->report();
+}
+
+void UinputKeySink::sendKey(std::uint32_t keysym, bool down)
+{
+    // The only keys the device advertises, so that nothing else can ever be sent
+    // through it, whatever a caller passes.
+    Key* key = find(keysym);
+    if (!key)
+        return;
+    qCDebug(lcKeys, "key %s %s (evdev code %u)", keysymName(keysym).c_str(), down ? "down" : "up",
+            unsigned{key->code});
+    // Shift goes down before the first second-level key and up after the last; a
+    // repeated key-down or a key-up of a key not held leaves it as it is.
+    if (key->shifted && down && !key->held && shiftedHeld_++ == 0)
+        write(KEY_LEFTSHIFT, true);
+    write(key->code, down);
+    if (key->shifted && !down && key->held && --shiftedHeld_ == 0)
+        write(KEY_LEFTSHIFT, false);
+    key->held = down;
 }
 
 bool UinputKeySink::canSend(std::uint32_t keysym) const
 {
-    const KeyName* key = findKeysym(keysym);
-    return key && advertised_.test(key->usPosition);
+    for (const Key& key : keys_) {
+        if (key.keysym == keysym)
+            return true;
+    }
+    return false;
 }
 
 std::string UinputKeySink::eventNode() const

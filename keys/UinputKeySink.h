@@ -3,25 +3,26 @@
 
 #include "pad/KeySink.h"
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class UinputDevice;
 
 // A virtual keyboard in the kernel, which every Wayland compositor and the console
-// read like a real one. It sends key positions (KEY_A is the key where A sits on a US
-// keyboard); the reader's layout turns them into letters.
+// read like a real one. It sends key positions, which the reader's layout turns into
+// keysyms: each keysym goes out on the key where the session's layout has it
+// (keys/KeymapPlaces), with Shift for a second-level one.
 class UinputKeySink final : public KeySink
 {
 public:
     static constexpr const char* kDeviceName = "Kestrafin pad";
 
-    // Returns nullptr and fills error with what is missing and how to fix it. The
-    // device advertises exactly the keys it can send: the eight letters, or, when
-    // keysyms is not empty, the keys of a user's map (keysyms of pad/KeyNames).
+    // Returns nullptr and fills error with what is missing and how to fix it, or with the
+    // key word no key of the layout makes. The device advertises exactly the keys it can
+    // send: the eight letters, or, when keysyms is not empty, the keys of a user's map.
     static std::unique_ptr<UinputKeySink> open(const char* uinputPath, std::string& error,
                                                std::span<const std::uint32_t> keysyms = {});
     ~UinputKeySink() override;
@@ -35,9 +36,20 @@ public:
 
     std::string eventNode() const;
 
+    struct Key
+    {
+        std::uint32_t keysym;
+        std::uint16_t code; // KEY_*
+        bool shifted;
+        bool held = false;
+    };
+
 private:
-    UinputKeySink(std::unique_ptr<UinputDevice> device, std::bitset<256> advertised);
+    UinputKeySink(std::unique_ptr<UinputDevice> device, std::vector<Key> keys);
+    Key* find(std::uint32_t keysym);
+    void write(unsigned code, bool down);
 
     std::unique_ptr<UinputDevice> device_;
-    std::bitset<256> advertised_; // by key code: nothing else is ever written
+    std::vector<Key> keys_; // nothing else is ever written
+    unsigned shiftedHeld_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "pad/KeyNames.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -50,6 +51,9 @@ XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian,
 
 XTestKeySink::~XTestKeySink()
 {
+    // What is still lent goes back, so that no keycode keeps a key of ours.
+    while (!spares_.empty())
+        restoreSpare(spares_.back().keycode);
     flush();
     layoutWatch_.reset();
     XCloseDisplay(display_);
@@ -68,8 +72,11 @@ void XTestKeySink::handleQueuedEvent()
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
-        for (Key& key : keys_)
+        layoutRead_ = false;
+        for (Key& key : keys_) {
             key.keycode = 0;
+            key.missing = false;
+        }
     }
 }
 
@@ -79,9 +86,9 @@ XTestKeySink::Key* XTestKeySink::entryFor(std::uint32_t keysym)
         if (key.keysym == keysym)
             return &key;
     }
-    if (!findKeysym(keysym))
+    if (keysym == NoSymbol || keysym == XK_VoidSymbol)
         return nullptr;
-    keys_.push_back({keysym, 0, 0});
+    keys_.push_back({keysym, 0, 0, false, false, false});
     return &keys_.back();
 }
 
@@ -91,17 +98,96 @@ unsigned XTestKeySink::keycodeFor(std::uint32_t keysym)
     return key ? lookUp(*key) : 0;
 }
 
+void XTestKeySink::readLayout()
+{
+    int maxKeycode = 0;
+    XDisplayKeycodes(display_, &minKeycode_, &maxKeycode);
+    KeySym* keysyms = XGetKeyboardMapping(display_, static_cast<KeyCode>(minKeycode_),
+                                          maxKeycode - minKeycode_ + 1, &perKeycode_);
+    layout_.assign(keysyms, keysyms + (keysyms ? (maxKeycode - minKeycode_ + 1) * perKeycode_ : 0));
+    if (keysyms)
+        XFree(keysyms);
+    layoutRead_ = true;
+    // Xlib's own keysym lookup, asked once, also has it ask the server for keyboard
+    // map changes, which it then hands on as MappingNotify: without it, none arrives.
+    shiftKeycode_ = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shiftKeycode_ == 0)
+        shiftKeycode_ = XKeysymToKeycode(display_, XK_Shift_R);
+}
+
 unsigned XTestKeySink::lookUp(Key& key)
 {
-    if (key.keycode == 0) {
-        // A letter's keysym is lower case, which finds the key without Shift, so the
-        // focused program sees a plain letter. A layout without the keysym gets the key
-        // at its US place.
-        const KeyCode code = XKeysymToKeycode(display_, key.keysym);
-        key.keycode =
-            static_cast<unsigned char>(code != 0 ? code : findKeysym(key.keysym)->usPosition + 8);
+    if (key.keycode != 0 || key.missing)
+        return key.keycode;
+    if (!layoutRead_)
+        readLayout();
+    // The first level before the second, over all keys: a letter's keysym is lower case,
+    // which finds the key without Shift, so the focused program sees a plain letter.
+    // Levels past the second (AltGr, other groups) are left to a spare keycode, which
+    // needs no modifier.
+    const std::size_t count = perKeycode_ > 0 ? layout_.size() / perKeycode_ : 0;
+    // Without a Shift key in the layout, the second level is out of reach too.
+    const int levels = shiftKeycode_ != 0 ? 2 : 1;
+    for (int level = 0; level < levels && level < perKeycode_; ++level) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const KeySym* row = &layout_[i * perKeycode_];
+            KeySym found = row[level];
+            if (level == 1 && found == NoSymbol) {
+                // A lone letter stands for both its cases, as the core protocol says.
+                KeySym lower = NoSymbol, upper = NoSymbol;
+                XConvertCase(row[0], &lower, &upper);
+                found = upper != lower ? upper : NoSymbol;
+            }
+            if (found == key.keysym) {
+                key.keycode = static_cast<unsigned char>(minKeycode_ + static_cast<int>(i));
+                key.shifted = level == 1;
+                return key.keycode;
+            }
+        }
     }
-    return key.keycode;
+    key.missing = true;
+    return 0;
+}
+
+unsigned XTestKeySink::bindSpare(std::uint32_t keysym)
+{
+    if (!layoutRead_)
+        readLayout();
+    // The highest keycodes with no keysym are the least likely to be on a real keyboard.
+    const std::size_t count = perKeycode_ > 0 ? layout_.size() / perKeycode_ : 0;
+    for (std::size_t i = count; i-- > 0;) {
+        const auto keycode = static_cast<unsigned char>(minKeycode_ + static_cast<int>(i));
+        bool empty = true;
+        for (int level = 0; level < perKeycode_; ++level)
+            empty = empty && layout_[i * perKeycode_ + level] == NoSymbol;
+        for (const SpareBinding& spare : spares_)
+            empty = empty && spare.keycode != keycode;
+        if (!empty)
+            continue;
+        KeySym bound = keysym;
+        XChangeKeyboardMapping(display_, keycode, 1, &bound, 1);
+        spares_.push_back({keycode, keysym, true});
+        return keycode;
+    }
+    return 0;
+}
+
+void XTestKeySink::restoreSpare(unsigned keycode)
+{
+    for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
+        if (spare->keycode != keycode)
+            continue;
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &none, 1);
+        // Sent now: no later key event may be needed to carry it.
+        XFlush(display_);
+        for (Key& key : keys_) {
+            if (key.keysym == spare->keysym)
+                key.keycode = 0;
+        }
+        spares_.erase(spare);
+        return;
+    }
 }
 
 void XTestKeySink::sendKey(std::uint32_t keysym, bool down)
@@ -116,11 +202,43 @@ void XTestKeySink::sendKey(std::uint32_t keysym, bool down)
     // A held key stays on the key it went down on, for its repeats and its release, even
     // when the layout changed in between: the server would otherwise auto-repeat the old
     // key for ever.
-    const unsigned keycode = key->pressedAt != 0 ? key->pressedAt : lookUp(*key);
-    key->pressedAt = down ? static_cast<unsigned char>(keycode) : 0;
-    qCDebug(lcKeys, "key %s %s (X keycode %u)", findKeysym(keysym)->name, down ? "down" : "up",
+    unsigned keycode = key->pressedAt != 0 ? key->pressedAt : lookUp(*key);
+    if (keycode == 0) {
+        // A key the layout lacks goes down on a keycode lent to it, never on another
+        // key's; not held, it has nothing to release.
+        if (!down)
+            return;
+        keycode = bindSpare(keysym);
+        if (keycode == 0) {
+            qCWarning(lcKeys, "no spare X keycode left for keysym %s", keysymName(keysym).c_str());
+            return;
+        }
+        key->keycode = static_cast<unsigned char>(keycode);
+        key->shifted = false;
+        key->missing = false;
+    }
+    qCDebug(lcKeys, "key %s %s (X keycode %u)", keysymName(keysym).c_str(), down ? "down" : "up",
             keycode);
-    inject(keycode, down);
+    if (down) {
+        // A keycode still lent since this key's last release is kept for it.
+        for (SpareBinding& spare : spares_)
+            spare.held = spare.held || spare.keycode == keycode;
+        if (key->pressedAt == 0 && key->shifted)
+            pressShiftFor(*key);
+        key->pressedAt = static_cast<unsigned char>(keycode);
+        inject(keycode, true);
+        return;
+    }
+    const bool wasHeld = key->pressedAt != 0;
+    key->pressedAt = 0;
+    if (!wasHeld || !releasesPadShift(*key, keycode))
+        inject(keycode, false);
+    if (key->pressedShifted) {
+        key->pressedShifted = false;
+        releaseShiftFor();
+    }
+    if (wasHeld)
+        releaseSpare(keycode);
 }
 
 void XTestKeySink::inject(unsigned keycode, bool down)

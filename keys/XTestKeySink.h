@@ -12,6 +12,7 @@
 
 class KeyGuardian;
 class QSocketNotifier;
+class QTimer;
 struct _XDisplay;
 struct xcb_connection_t;
 
@@ -44,8 +45,8 @@ public:
     // loop calls it when the connection turns readable.
     void handlePendingEvents();
 
-    // The keycode a key goes down on under the current layout; 0 for a keysym outside
-    // pad/KeyNames, which is never sent.
+    // The keycode the current layout has the keysym on, at its first or second level;
+    // 0 for a keysym it lacks, which goes down on a spare keycode bound to it.
     unsigned keycodeFor(std::uint32_t keysym);
 
 private:
@@ -54,6 +55,16 @@ private:
         std::uint32_t keysym;
         unsigned char keycode;   // 0: not looked up under the current layout yet
         unsigned char pressedAt; // the keycode it is held down on; 0: not held
+        bool shifted;            // the layout has it at the second level of keycode
+        bool pressedShifted;     // held with the Shift it needs
+        bool missing;            // looked up, and the layout lacks it
+    };
+    // A keycode that had no keysym, lent to a key the layout lacks while it is held.
+    struct SpareBinding
+    {
+        unsigned char keycode;
+        std::uint32_t keysym;
+        bool held;
     };
 
     XTestKeySink(_XDisplay* display, KeyGuardian* guardian,
@@ -61,6 +72,15 @@ private:
     void handleQueuedEvent();
     Key* entryFor(std::uint32_t keysym);
     unsigned lookUp(Key& key);
+    void readLayout();
+    unsigned bindSpare(std::uint32_t keysym);
+    void releaseSpare(unsigned keycode);
+    void restoreSpare(unsigned keycode);
+    void restoreIdleSpares();
+    void pressShiftFor(Key& key);
+    void releaseShiftFor();
+    bool releasesPadShift(Key& key, unsigned keycode);
+    bool padHoldsShift(unsigned keycode = 0) const;
     // Queues one key event for the next flush, with the guardian told in time.
     void inject(unsigned keycode, bool down);
 
@@ -68,6 +88,15 @@ private:
     xcb_connection_t* connection_; // the same connection's XCB side, which sends the keys
     // The keys sent so far, a few at most: a short row beats hashing.
     std::vector<Key> keys_;
+    // The server's keysyms by keycode, read again after a mapping change.
+    std::vector<unsigned long> layout_;
+    int minKeycode_ = 8, perKeycode_ = 0;
+    bool layoutRead_ = false;
+    std::vector<SpareBinding> spares_;
+    std::unique_ptr<QTimer> spareRestore_;
+    unsigned shiftKeycode_ = 0;
+    unsigned shiftHeldAt_ = 0; // the Shift this sink holds for second-level keys; 0: none
+    unsigned shiftedHeld_ = 0; // second-level keys held with it
     std::unique_ptr<QSocketNotifier> layoutWatch_;
     KeyGuardian* guardian_;
     std::unique_ptr<SharedKeyRecord> record_;

@@ -165,13 +165,16 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
             error = joined({"a key name is missing in ", quoted(text)});
             return std::nullopt;
         }
-        const KeyName* key = findKeyName(name);
-        if (!key) {
-            error = joined({"unknown key name ", quoted(name)});
+        const std::uint32_t keysym = keysymFromWord(name);
+        if (keysym == 0) {
+            const char* spelled = syntaxCharacterName(name);
+            error = spelled ? joined({"the map's own character ", quoted(name),
+                                      " is spelled by its name ", quoted(spelled)})
+                            : joined({"unknown key name ", quoted(name)});
             return std::nullopt;
         }
         const auto used = output.keys.begin() + output.keyCount;
-        if (std::find(output.keys.begin(), used, key->keysym) != used) {
+        if (std::find(output.keys.begin(), used, keysym) != used) {
             error = joined({"key ", quoted(name), " is named twice in ", quoted(text)});
             return std::nullopt;
         }
@@ -179,7 +182,7 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
             error = joined({"more than 4 keys in ", quoted(text)});
             return std::nullopt;
         }
-        output.keys[output.keyCount++] = key->keysym;
+        output.keys[output.keyCount++] = keysym;
         if (plus == std::string_view::npos)
             break;
         keys.remove_prefix(plus + 1);
@@ -248,8 +251,8 @@ std::string formatButtonOutput(const ButtonOutput& output)
     for (std::size_t i = 0; i < output.keyCount; ++i) {
         if (i)
             text += '+';
-        const KeyName* key = findKeysym(output.keys[i]);
-        text += key ? key->name : "?";
+        const std::string name = keysymName(output.keys[i]);
+        text += name.empty() ? "?" : name;
     }
     if (output.turboHz) {
         text += '@';

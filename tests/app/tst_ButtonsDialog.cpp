@@ -23,9 +23,9 @@ namespace {
 void pressOnKeyboard(QWidget* field, const char* keyName,
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::uint32_t keysym = 0)
 {
-    const KeyName* key = findKeyName(keyName);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, modifiers, key->usPosition + 8,
-                    keysym ? keysym : key->keysym, 0);
+    const std::uint32_t named = keysymFromWord(keyName);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, modifiers, usPosition(named) + 8u,
+                    keysym ? keysym : named, 0);
     QApplication::sendEvent(field, &press);
 }
 

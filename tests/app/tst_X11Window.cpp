@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(sink.sent.join(' '), sent);
     }
 
-    void theLayoutDecidesTheKeyAndUsPositionsFillGaps()
+    void theLayoutDecidesTheKey()
     {
         X11Probe probe(g_display);
         const unsigned usA = 38, spare = 97;
@@ -258,10 +258,10 @@ private slots:
         injector_->handlePendingEvents();
         QCOMPARE(injector_->keycodeFor('a'), spare);
 
-        // A layout with no 'a' at all: the key where a US keyboard has it.
+        // A layout with no 'a' at all: no key of it, so a keycode is lent when it is sent.
         probe.setKeysym(spare, 0);
         injector_->handlePendingEvents();
-        QCOMPARE(injector_->keycodeFor('a'), usA);
+        QCOMPARE(injector_->keycodeFor('a'), 0u);
 
         probe.setKeysym(usA, savedA);
         probe.setKeysym(spare, savedSpare);

@@ -25,8 +25,10 @@ QString keyText(const std::vector<X11Probe::Key>& keys)
 {
     QStringList s;
     for (const auto& k : keys) {
-        const KeyName* key = findKeysym(static_cast<std::uint32_t>(k.keysym));
-        s << QStringLiteral("%1%2").arg(k.down ? '+' : '-').arg(key ? key->name : "?");
+        const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
+        s << QStringLiteral("%1%2")
+                 .arg(k.down ? '+' : '-')
+                 .arg(name.empty() ? QStringLiteral("?") : QString::fromStdString(name));
     }
     return s.join(' ');
 }
@@ -115,7 +117,7 @@ private slots:
         app.probe->focusRecorder();
         pty.send("\xFC");
         QCOMPARE(keyText(app.keysWithin(15000, 3)), QStringLiteral("+Shift_L +Tab +space"));
-        const unsigned long tab = findKeyName("Tab")->keysym; // held, and it repeats
+        const unsigned long tab = keysymFromWord("Tab"); // held, and it repeats
         const int repeats = app.probe->autoRepeats(tab);
         const auto pid = static_cast<pid_t>(app.process.processId());
         if (end == "close")

@@ -16,8 +16,8 @@ namespace {
 
 QString keyText(std::uint32_t keysym)
 {
-    const KeyName* key = findKeysym(keysym);
-    return key ? QString::fromLatin1(key->name) : QStringLiteral("0x%1").arg(keysym, 0, 16);
+    const std::string name = keysymName(keysym);
+    return !name.empty() ? QString::fromStdString(name) : QStringLiteral("0x%1").arg(keysym, 0, 16);
 }
 
 struct Desk;

@@ -36,6 +36,15 @@ private slots:
             << "A=pad:b,B=PAD:A" << false << "pad:B pad:A s t u d l r";
         QTest::newRow("aliases of one key")
             << "A=Prior,B=Page_Up" << false << "Prior Prior s t u d l r";
+        QTest::newRow("characters as their keysyms")
+            << QString::fromUtf8("A=ä,B=<,S=€+Shift_L") << false
+            << "adiaeresis less EuroSign+Shift_L t u d l r";
+        QTest::newRow("media keys in a combination")
+            << "A=XF86AudioPlay,B=Control_L+XF86AudioRaiseVolume" << false
+            << "XF86AudioPlay Control_L+XF86AudioRaiseVolume s t u d l r";
+        QTest::newRow("syntax characters by name")
+            << "A=plus,B=comma,S=equal,T=at,U=slash,D=colon" << false
+            << "plus comma equal at slash colon l r";
     }
     void goodMaps()
     {
@@ -99,6 +108,19 @@ private slots:
                                         << "key 'x' is named twice in 'x+x' in 'A=x+x'";
         QTest::newRow("too many keys") << "A=a+b+c+d+e"
                                        << "more than 4 keys in 'a+b+c+d+e' in 'A=a+b+c+d+e'";
+        QTest::newRow("equal sign as a key")
+            << "A=="
+            << "the map's own character '=' is spelled by its name 'equal' in 'A=='";
+        QTest::newRow("slash as a key")
+            << "B=/"
+            << "the map's own character '/' is spelled by its name 'slash' in 'B=/'";
+        QTest::newRow("colon in a combination")
+            << "B=Shift_L+:"
+            << "the map's own character ':' is spelled by its name 'colon' in 'B=Shift_L+:'";
+        QTest::newRow("two characters are no key")
+            << QString::fromUtf8("A=äö") << QString::fromUtf8("unknown key name 'äö' in 'A=äö'");
+        QTest::newRow("a control character is no key") << "A=\x01"
+                                                       << "unknown key name '\x01' in 'A=\x01'";
         QTest::newRow("unknown gamepad control")
             << "A=pad:X"
             << "unknown gamepad control 'pad:X' (pad:A pad:B pad:Select pad:Start pad:Up "
@@ -117,22 +139,97 @@ private slots:
         QVERIFY(mapping == before);
     }
 
-    void keyTableIsConsistent()
+    void keyWords_data()
     {
-        std::set<std::string> names;
-        std::set<std::uint32_t> positions;
-        for (const KeyName& key : knownKeys()) {
-            QVERIFY2(names.insert(key.name).second, key.name);
-            QVERIFY2(key.usPosition > 0 && key.usPosition < 0x100, key.name);
-            // Two names may share a keysym (Prior, Page_Up), and then their key too.
-            const KeyName* first = findKeysym(key.keysym);
-            QCOMPARE(first->usPosition, key.usPosition);
-            if (first == &key)
-                QVERIFY2(positions.insert(key.usPosition).second, key.name);
+        // The keysym values are X's own (keysymdef.h, XF86keysym.h).
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<uint>("keysym");
+        const struct
+        {
+            const char* word;
+            uint keysym;
+        } rows[] = {
+            {"plus", 0x2b},
+            {"less", 0x3c},
+            {"at", 0x40},
+            {"adiaeresis", 0xe4},
+            {"EuroSign", 0x20ac},
+            {"ISO_Level3_Shift", 0xfe03},
+            {"Multi_key", 0xff20},
+            {"Meta_L", 0xffe7},
+            {"F13", 0xffca},
+            {"F24", 0xffd5},
+            {"F25", 0xffd6},
+            {"F35", 0xffe0},
+            {"XF86AudioPlay", 0x1008ff14},
+            {"XF86AudioMute", 0x1008ff12},
+            {"XF86AudioRaiseVolume", 0x1008ff13},
+            {"XF86Back", 0x1008ff26},
+            {"Cyrillic_a", 0x6c1},
+            {"dead_acute", 0xfe51},
+            {"Help", 0xff6a},
+            {"Undo", 0xff65},
+            {"a", 0x61},
+            {"A", 0x41},
+            {"7", 0x37},
+            {"Return", 0xff0d},
+            {"Page_Up", 0xff55},
+            {"\xc3\xa4", 0xe4}, // ä
+            {"<", 0x3c},
+            {"\xe2\x82\xac", 0x20ac},        // €
+            {"\xd0\xb0", 0x6c1},             // Cyrillic а
+            {"\xf0\x9f\x8e\xae", 0x101f3ae}, // a character with no keysym of its own
+            {"return", 0},
+            {"f13", 0},
+            {"xf86audioplay", 0},
+            {"+", 0},
+            {",", 0},
+            {"=", 0},
+            {"@", 0},
+            {"/", 0},
+            {":", 0},
+            {"\t", 0},
+            {"\x7f", 0},
+            {"NoSymbol", 0},
+            {"VoidSymbol", 0},
+            {"\xc3", 0},         // a character cut short
+            {"\xc0\xbc", 0},     // '<' in an overlong form
+            {"\xed\xa0\x80", 0}, // a surrogate
+        };
+        for (const auto& row : rows)
+            QTest::addRow("%s", QByteArray(row.word).toPercentEncoding("<>@+,=/:").constData())
+                << QByteArray(row.word) << row.keysym;
+    }
+    void keyWords()
+    {
+        QFETCH(QByteArray, word);
+        QFETCH(uint, keysym);
+        QCOMPARE(uint(keysymFromWord(word.toStdString())), keysym);
+        if (keysym != 0) {
+            // What a profile writes back names the same keysym again.
+            QCOMPARE(uint(keysymFromWord(keysymName(keysym))), keysym);
         }
-        for (char c = 'a'; c <= 'z'; ++c)
-            QCOMPARE(findKeyName(std::string(1, c))->keysym,
-                     letterKeysym(static_cast<std::uint8_t>(c - 'a' + 'A')));
+    }
+
+    void usPositionsFallBackForTheMainKeys_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<uint>("position");
+        QTest::newRow("a") << "a" << 30u;
+        QTest::newRow("z") << "z" << 44u;
+        QTest::newRow("Escape") << "Escape" << 1u;
+        QTest::newRow("F13") << "F13" << 183u;
+        QTest::newRow("F24") << "F24" << 194u;
+        QTest::newRow("Page_Up") << "Page_Up" << 104u;
+        QTest::newRow("Super_L") << "Super_L" << 125u;
+        QTest::newRow("plus is a level up") << "plus" << 0u;
+        QTest::newRow("no US key") << "adiaeresis" << 0u;
+    }
+    void usPositionsFallBackForTheMainKeys()
+    {
+        QFETCH(QString, word);
+        QFETCH(uint, position);
+        QCOMPARE(uint(usPosition(keysymFromWord(word.toStdString()))), position);
     }
 };
 

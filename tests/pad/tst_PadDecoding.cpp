@@ -28,7 +28,9 @@ struct Timeline final : IndicatorPanel, KeySink
     }
     void sendKey(std::uint32_t keysym, bool down) override
     {
-        log.push_back(QStringLiteral("%1%2").arg(down ? '+' : '-').arg(findKeysym(keysym)->name));
+        log.push_back(QStringLiteral("%1%2")
+                          .arg(down ? '+' : '-')
+                          .arg(QString::fromStdString(keysymName(keysym))));
     }
     void flush() override { log.push_back(QStringLiteral("flush")); }
     static QString name(Indicator which)

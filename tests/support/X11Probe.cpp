@@ -212,7 +212,7 @@ std::vector<X11Probe::Key> X11Probe::takeKeys()
         const KeySym sym = XLookupKeysym(&event.xkey, 0);
         const char letter =
             sym >= XK_a && sym <= XK_z ? static_cast<char>('a' + (sym - XK_a)) : '?';
-        keys.push_back({letter, event.type == KeyPress, sym});
+        keys.push_back({letter, event.type == KeyPress, sym, event.xkey.state, event.xkey.keycode});
     }
     return keys;
 }

@@ -16,6 +16,8 @@ public:
         char letter; // '?' for a key that is no letter
         bool down;
         unsigned long keysym = 0; // of the key's first level
+        unsigned state = 0;       // the modifiers in force as the program saw it
+        unsigned keycode = 0;
     };
     struct SizeHints
     {
