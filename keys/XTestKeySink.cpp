@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cstdint>
+#include <unistd.h>
 #include <utility>
 #include <xcb/xtest.h>
 
@@ -162,7 +163,8 @@ unsigned XTestKeySink::bindSpare(std::uint32_t keysym)
             empty = empty && layout_[i * perKeycode_ + level] == NoSymbol;
         for (const SpareBinding& spare : spares_)
             empty = empty && spare.keycode != keycode;
-        if (!empty)
+        // Another copy on this display may have lent the same keycode to another key.
+        if (!empty || (record_ && !record_->claimSpare(keycode, keysym)))
             continue;
         KeySym bound = keysym;
         XChangeKeyboardMapping(display_, keycode, 1, &bound, 1);
@@ -177,10 +179,15 @@ void XTestKeySink::restoreSpare(unsigned keycode)
     for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
         if (spare->keycode != keycode)
             continue;
-        KeySym none = NoSymbol;
-        XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &none, 1);
-        // Sent now: no later key event may be needed to carry it.
-        XFlush(display_);
+        if (record_)
+            record_->releaseSpare(keycode);
+        // Emptied only when no other copy still sends its key through it.
+        if (!record_ || record_->spareBoundByOther(keycode, ::getpid()) == 0) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &none, 1);
+            // Sent now: no later key event may be needed to carry it.
+            XFlush(display_);
+        }
         for (Key& key : keys_) {
             if (key.keysym == spare->keysym)
                 key.keycode = 0;

@@ -23,8 +23,10 @@ QString keyText(const std::vector<X11Probe::Key>& keys)
 {
     QStringList s;
     for (const auto& k : keys) {
-        const KeyName* key = findKeysym(static_cast<std::uint32_t>(k.keysym));
-        s << QStringLiteral("%1%2").arg(k.down ? '+' : '-').arg(key ? key->name : "?");
+        const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
+        s << QStringLiteral("%1%2")
+                 .arg(k.down ? '+' : '-')
+                 .arg(name.empty() ? QStringLiteral("?") : QString::fromStdString(name));
     }
     return s.join(' ');
 }
@@ -132,7 +134,7 @@ private slots:
             QVERIFY(sendUntil(second, "\xFF", secondsOwn, false));
         }
         for (const X11Probe::Key& k : first.app.keysWithin(200))
-            QVERIFY2(k.keysym != findKeyName(shared.toLatin1().constData())->keysym || k.down,
+            QVERIFY2(k.keysym != keysymFromWord(shared.toStdString()) || k.down,
                      qPrintable(keyText({k})));
         QVERIFY2(isDown(shared), probe.lettersDown().c_str());
 
