@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pad/ButtonMapping.h"
 #include "pad/KeyNames.h"
+#include "pad/MapGrammar.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
@@ -8,12 +9,22 @@
 
 namespace {
 
-// The eight outputs in table order, as the map would write them back.
+// The eight words in table order, as the map would write them back, then each layer's.
 QString describe(const ButtonMapping& mapping)
 {
     QStringList outputs;
-    for (const ButtonOutput& output : mapping.buttons)
-        outputs << QString::fromStdString(formatButtonOutput(output));
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i)
+        outputs << QString::fromStdString(formatButtonWord(mapping.buttons[i], mapping.holds[i]));
+    for (std::size_t l = 0; l < kButtonMap.size(); ++l) {
+        const ButtonLayer& layer = mapping.layers[l];
+        for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+            if (layer.named[i])
+                outputs << QStringLiteral("%1+%2=%3")
+                               .arg(kButtonMap[l].button, kButtonMap[i].button,
+                                    QString::fromStdString(
+                                        formatButtonWord(layer.buttons[i], layer.holds[i])));
+        }
+    }
     return outputs.join(' ');
 }
 
@@ -48,6 +59,23 @@ private slots:
             << "A=pad:b,B=PAD:A" << false << "pad:B pad:A s t u d l r";
         QTest::newRow("aliases of one key")
             << "A=Prior,B=Page_Up" << false << "Prior Prior s t u d l r";
+        QTest::newRow("an emulator's states on a Select layer")
+            << "Select+A=F5,Select+B=F9,Select=Escape" << false
+            << "a b Escape t u d l r Select+A=F5 Select+B=F9";
+        QTest::newRow("two layers, a layer button inside another")
+            << "S+Start=Return,t+U=Prior" << false
+            << "a b s t u d l r Select+Start=Return Start+Up=Prior";
+        QTest::newRow("tap or hold, turbo and combinations on either side")
+            << "B=x/Shift_L,A=Control_L+c/z@10,Select+Up=Tab/Alt_L" << false
+            << "Control_L+c/z@10 x/Shift_L s t u d l r Select+Up=Tab/Alt_L";
+        QTest::newRow("every pointer word, in any case")
+            << "U=pointer:up,D=Pointer:Down,L=pointer:left,R=pointer:right,A=click:left,"
+               "B=click:right,Start=click:MIDDLE,Select+U=wheel:up,Select+D=wheel:down"
+            << false
+            << "click:left click:right s click:middle pointer:up pointer:down pointer:left "
+               "pointer:right Select+Up=wheel:up Select+Down=wheel:down";
+        QTest::newRow("a layer button without a word of its own")
+            << "Select=none,Select+A=F5" << false << "a b none t u d l r Select+A=F5";
     }
     void goodMaps()
     {
@@ -60,10 +88,14 @@ private slots:
         QVERIFY2(parseMapText(text.toStdString(), mapping, error), error.c_str());
         QCOMPARE(describe(mapping), expected);
         // What is written back reads back the same, as a saved profile must.
-        for (const ButtonOutput& output : mapping.buttons) {
+        for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
             std::string again;
-            const auto reread = parseButtonOutput(formatButtonOutput(output), again);
-            QVERIFY2(reread && *reread == output, again.c_str());
+            ButtonOutput output;
+            ButtonOutput hold;
+            QVERIFY2(parseButtonWord(formatButtonWord(mapping.buttons[i], mapping.holds[i]), output,
+                                     hold, again),
+                     again.c_str());
+            QVERIFY(output == mapping.buttons[i] && hold == mapping.holds[i]);
         }
     }
 
@@ -115,6 +147,43 @@ private slots:
             << "A=pad:X"
             << "unknown gamepad control 'pad:X' (pad:A pad:B pad:Select pad:Start pad:Up "
                "pad:Down pad:Left pad:Right) in 'A=pad:X'";
+        QTest::newRow("unknown button in a chord")
+            << "Q+A=x"
+            << "unknown button 'Q' (A B Select Start Up Down Left Right, or A B S T U D L R)";
+        QTest::newRow("unknown button after the layer")
+            << "Select+Z=x"
+            << "unknown button 'Z' (A B Select Start Up Down Left Right, or A B S T U D L R)";
+        QTest::newRow("a chord of a button with itself")
+            << "A+a=x"
+            << "chord 'A+a' joins a button with itself";
+        QTest::newRow("three buttons") << "Select+Start+A=x"
+                                       << "'Select+Start+A': one layer button per chord";
+        QTest::newRow("chord twice") << "Select+A=x,S+A=y"
+                                     << "button 'S+A' is named twice";
+        QTest::newRow("unknown pointer word")
+            << "U=pointer:sideways"
+            << "unknown pointer word 'pointer:sideways' (pointer:up pointer:down pointer:left "
+               "pointer:right click:left click:middle click:right wheel:up wheel:down) in "
+               "'U=pointer:sideways'";
+        QTest::newRow("tap or hold of a pointer word")
+            << "B=click:left/Shift_L"
+            << "tap or hold 'click:left/Shift_L' needs a key word on each side in "
+               "'B=click:left/Shift_L'";
+        QTest::newRow("tap or hold with an empty side")
+            << "B=x/"
+            << "no output given (a key name, keys joined by +, none or pad:BUTTON) in 'B=x/'";
+        QTest::newRow("layer button's own word is tap or hold")
+            << "Select=x/Shift_L,Select+A=F5"
+            << "button 'Select' begins a layer, so its own word is a tap: a key, a combination "
+               "or none, not 'x/Shift_L'";
+        QTest::newRow("layer button's own word is turbo, named after the chord")
+            << "Select+A=F5,Select=x@5"
+            << "button 'Select' begins a layer, so its own word is a tap: a key, a combination "
+               "or none, not 'x@5'";
+        QTest::newRow("layer button's own word is a pointer word")
+            << "Select+A=F5,Select=click:left"
+            << "button 'Select' begins a layer, so its own word is a tap: a key, a combination "
+               "or none, not 'click:left'";
     }
     void badMaps()
     {

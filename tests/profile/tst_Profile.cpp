@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "pad/MapGrammar.h"
 #include "profile/MappingChoice.h"
 #include "profile/Profile.h"
 #include "support/StrictWarnings.h"
@@ -113,10 +114,10 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("warning"); // %1 for the path
         QTest::addColumn<QString>("expected");
-        QTest::newRow("misspelt field")
-            << QByteArray(R"({"butons": {}, "buttons": {"A": "x"}})")
-            << "%1: field \"butons\": unknown field, ignored (output, buttons, port, line)"
-            << "x b s t u d l r";
+        QTest::newRow("misspelt field") << QByteArray(R"({"butons": {}, "buttons": {"A": "x"}})")
+                                        << "%1: field \"butons\": unknown field, ignored (output, "
+                                           "buttons, layers, holdMs, pointer, port, line)"
+                                        << "x b s t u d l r";
         QTest::newRow("a field of the line")
             << QByteArray(R"({"line": {"baud": 9600, "rts": "on"}})")
             << "%1: field \"line.rts\": unknown field, ignored (baud, dataBits, stopBits, "
@@ -124,7 +125,8 @@ private slots:
             << "a b s t u d l r";
         QTest::newRow("its name shown escaped")
             << QByteArray(R"({"x\u0007y": 1})")
-            << "%1: field \"x\\x07y\": unknown field, ignored (output, buttons, port, line)"
+            << "%1: field \"x\\x07y\": unknown field, ignored (output, buttons, layers, holdMs, "
+               "pointer, port, line)"
             << "a b s t u d l r";
     }
     void anUnknownFieldIsAWarning()
