@@ -43,6 +43,8 @@ public:
     // The keycode a key goes down on under the current layout; 0 for a keysym outside
     // pad/KeyNames, which is never sent.
     unsigned keycodeFor(std::uint32_t keysym);
+    // The connection the keys go out on, for the pointer's events to share.
+    xcb_connection_t* connection() const { return connection_; }
 
 private:
     struct Key
