@@ -2,6 +2,9 @@
 #include "app/MappingControl.h"
 
 #include "keys/UinputGamepad.h"
+#include "keys/UinputMouse.h"
+#include "keys/XTestKeySink.h"
+#include "keys/XTestPointerSink.h"
 #include "pad/ButtonMapper.h"
 #include "pad/KeyNames.h"
 #include "pad/KeySink.h"
@@ -34,6 +37,22 @@ bool MappingControl::apply(const ButtonMapping& mapping, QString& error)
             return false;
         }
         mapper_.setGamepad(std::move(gamepad));
+    }
+    if (mapping.usesPointer() && !mapper_.hasPointer()) {
+        // The pointer goes out on the keys' X connection, in order with them.
+        // Elsewhere (the virtual keyboard) a virtual mouse beside it.
+        if (auto* xtest = dynamic_cast<XTestKeySink*>(mapper_.keyboard().sink())) {
+            mapper_.setPointer(std::make_unique<XTestPointerSink>(*xtest));
+        } else {
+            std::string why;
+            std::unique_ptr<UinputMouse> mouse = UinputMouse::open(nullptr, why);
+            if (!mouse) {
+                error = QStringLiteral("The mouse cannot be created: %1")
+                            .arg(QString::fromStdString(why));
+                return false;
+            }
+            mapper_.setPointer(std::move(mouse));
+        }
     }
     mapper_.setMapping(mapping);
     return true;

@@ -6,12 +6,14 @@
 // Instruction counts do not move with the machine's noise, so two builds can be
 // compared on any machine. Run through scripts/bench.sh, which divides the count by
 // the samples this prints.
+#include "app/TurboTimer.h"
 #include "app/Unit1.h"
 #include "keys/SharedKeyRecord.h"
 #include "keys/XTestKeySink.h"
 #include "pad/ButtonMapper.h"
 #include "pad/KeySink.h"
 #include "pad/Keyboard.h"
+#include "pad/MapGrammar.h"
 #include "serial/TComPort.h"
 #include "support/Pty.h"
 #include "support/XvfbServer.h"
@@ -45,13 +47,15 @@ int main(int argc, char* argv[])
 {
     int samples = 200;
     int changes = 1;
+    const char* map = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::printf("usage: valgrind --tool=callgrind --instr-atstart=no %s [--samples N]\n"
-                        "          [--changes 1|8]\n"
+                        "          [--changes 1|8] [--map MAP]\n"
                         "Applies N samples (default 200), each changing one indicator or all\n"
                         "eight, and prints how many it applied; the instructions are counted\n"
-                        "only while a sample travels.\n",
+                        "only while a sample travels. MAP is as kestrafin's --map, such as\n"
+                        "'Select+A=F5,Select=Escape,B=x/Shift_L' for layers and tap-or-hold.\n",
                         argv[0]);
             return 0;
         }
@@ -59,6 +63,8 @@ int main(int argc, char* argv[])
             samples = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--changes") && i + 1 < argc)
             changes = std::atoi(argv[++i]) == 8 ? 8 : 1;
+        if (!std::strcmp(argv[i], "--map") && i + 1 < argc)
+            map = argv[++i];
     }
     XvfbServer server;
     std::string why;
@@ -84,12 +90,21 @@ int main(int argc, char* argv[])
     CountingSink counting;
     counting.next = sink.get();
     Keyboard keyboard(&counting);
-    ButtonMapper mapper(keyboard);
+    // The clock the program gives it, for the hold times of a map.
+    ButtonMapper mapper(keyboard, std::make_unique<TurboTimer>());
     Pty pty;
     TForm1 form(mapper);
     form.porta->SetPort(pty.path());
     form.show();
     QCoreApplication::processEvents();
+    if (map) {
+        ButtonMapping mapping = ButtonMapping::defaults(PadOutput::keys);
+        if (!parseMapText(map, mapping, why)) {
+            std::fprintf(stderr, "sample_instructions: %s\n", why.c_str());
+            return 1;
+        }
+        mapper.setMapping(mapping);
+    }
     form.btConectClick();
 
     int applied = 0;
@@ -106,7 +121,9 @@ int main(int argc, char* argv[])
         if (counted)
             CALLGRIND_START_INSTRUMENTATION;
         const int paintsAfter = paintsBefore + (changes == 8 ? 2 : 1);
-        while (counting.events < keysBefore + 8 ||
+        // A map sends only what changed, before the repaint; the letters send eight.
+        const long keysAfter = keysBefore + (map ? 0 : 8);
+        while (counting.events < keysAfter ||
                form.A->paintCount() + form.B->paintCount() < paintsAfter)
             // Blocks rather than spins while a paced frame waits for its time.
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -48,6 +48,8 @@ public:
     // The keycode the current layout has the keysym on, at its first or second level;
     // 0 for a keysym it lacks, which goes down on a spare keycode bound to it.
     unsigned keycodeFor(std::uint32_t keysym);
+    // The connection the keys go out on, for the pointer's events to share.
+    xcb_connection_t* connection() const { return connection_; }
 
 private:
     struct Key

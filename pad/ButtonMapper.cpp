@@ -61,12 +61,21 @@ void ButtonMapper::setMapping(const ButtonMapping& mapping)
     releaseHeldKeys();
     mapping_ = mapping;
     upEverySample_ = mapping.isDefaultKeys();
+    pressRoad_ = mapping_.needsPressRoad();
+    road_.setMapping(&mapping_);
 }
 
 void ButtonMapper::setGamepad(std::unique_ptr<GamepadSink> gamepad)
 {
     stop();
     gamepad_ = std::move(gamepad);
+}
+
+void ButtonMapper::setPointer(std::unique_ptr<PointerSink> pointer)
+{
+    stop();
+    pointer_ = std::move(pointer);
+    road_.pointer().setSink(pointer_.get());
 }
 
 void ButtonMapper::releaseHeldKeys()
@@ -143,6 +152,8 @@ void ButtonMapper::releaseKeys(const ButtonOutput& output, std::uint8_t sample, 
 
 bool ButtonMapper::padSends(std::uint32_t keysym) const
 {
+    if (pressRoad_)
+        return road_.sends(keysym);
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
         const ButtonOutput& output = mapping_.buttons[i];
         if (output.kind != OutputKind::keys || !isPressed(lastSample_, kButtonMap[i]))
@@ -157,6 +168,10 @@ bool ButtonMapper::padSends(std::uint32_t keysym) const
 void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
 {
     lastSample_ = sample;
+    if (pressRoad_) {
+        applyPressSample(sample, panel);
+        return;
+    }
     GamepadState pad;
     bool turboChanged = false;
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
@@ -166,6 +181,7 @@ void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
         panel.setIndicatorColor(row.indicator, pressed ? kPressedColor : kReleasedColor);
         switch (output.kind) {
         case OutputKind::none:
+        case OutputKind::pointer: // only on the press road
             break;
         case OutputKind::gamepad:
             if (pressed)
@@ -193,14 +209,34 @@ void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
             break;
         }
     }
-    if (gamepad_ && (gamepadMoved_ || !(pad == GamepadState{}))) {
-        gamepad_->report(pad);
-        gamepadMoved_ = !(pad == GamepadState{});
-    }
+    reportGamepad(pad);
     if (turboChanged)
         scheduleTurbo();
     // A sample's key events go out together: the X server reads them in one go, and the
     // first key reaches the focused program sooner than when each wakes the server alone.
+    keyboard_.flush();
+}
+
+void ButtonMapper::reportGamepad(const GamepadState& pad)
+{
+    if (gamepad_ && (gamepadMoved_ || !(pad == GamepadState{}))) {
+        gamepad_->report(pad);
+        gamepadMoved_ = !(pad == GamepadState{});
+    }
+}
+
+void ButtonMapper::applyPressSample(std::uint8_t sample, IndicatorPanel& panel)
+{
+    road_.apply(sample, clock_ ? clock_->nowMicroseconds() : 0, panel);
+    GamepadState pad;
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        const ButtonOutput* output = road_.active(i);
+        if (output && output->kind == OutputKind::gamepad)
+            addControl(pad, output->control);
+    }
+    reportGamepad(pad);
+    if (clock_)
+        scheduleTurbo();
     keyboard_.flush();
 }
 
@@ -209,6 +245,13 @@ void ButtonMapper::turboTick()
     if (!clock_)
         return;
     const std::int64_t now = clock_->nowMicroseconds();
+    // Unknown now: whatever the clock does after a wake, the next request is told to it.
+    wakeAt_ = -2;
+    if (pressRoad_) {
+        road_.tick(now);
+        scheduleTurbo();
+        return;
+    }
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
         Turbo& turbo = turbo_[i];
         if (!turbo.active || turbo.nextToggle > now)
@@ -235,11 +278,15 @@ void ButtonMapper::turboTick()
 
 void ButtonMapper::scheduleTurbo()
 {
-    std::int64_t next = -1;
+    std::int64_t next = pressRoad_ ? road_.nextWake() : -1;
     for (const Turbo& turbo : turbo_) {
         if (turbo.active && (next < 0 || turbo.nextToggle < next))
             next = turbo.nextToggle;
     }
+    // Asked only when the time changes: a map's idle samples cost no timer calls.
+    if (next == wakeAt_)
+        return;
+    wakeAt_ = next;
     if (next < 0)
         clock_->cancelWake();
     else
@@ -251,8 +298,10 @@ void ButtonMapper::stop()
     const bool hadTurbo =
         std::any_of(turbo_.begin(), turbo_.end(), [](const Turbo& t) { return t.active; });
     turbo_.fill({});
-    if (hadTurbo && clock_)
+    if ((hadTurbo || wakeAt_ != -1) && clock_)
         clock_->cancelWake();
+    wakeAt_ = -1;
+    road_.stop();
     if (gamepad_ && gamepadMoved_) {
         gamepad_->report({});
         gamepadMoved_ = false;

@@ -3,6 +3,8 @@
 
 #include "pad/ButtonMapping.h"
 #include "pad/GamepadSink.h"
+#include "pad/PointerSink.h"
+#include "pad/PressRoad.h"
 #include "pad/TurboClock.h"
 
 #include <array>
@@ -22,7 +24,8 @@ class Keyboard;
 class ButtonMapper
 {
 public:
-    // clock may be null when no map will use turbo; the mapper owns it.
+    // clock may be null when no map will use turbo, hold times or the pointer; the mapper
+    // owns it.
     explicit ButtonMapper(Keyboard& keyboard, std::unique_ptr<TurboClock> clock = nullptr);
     // Stops its turbo and puts the gamepad at rest; the keys stay the keyboard's.
     ~ButtonMapper();
@@ -38,6 +41,9 @@ public:
     // Where gamepad controls go from now on; once made, a device stays to the end.
     void setGamepad(std::unique_ptr<GamepadSink> gamepad);
     bool hasGamepad() const { return gamepad_ != nullptr; }
+    // Where pointer words go from now on; once made, a device stays to the end.
+    void setPointer(std::unique_ptr<PointerSink> pointer);
+    bool hasPointer() const { return pointer_ != nullptr; }
 
     // Applies one pad state byte and sends its key events together.
     void applySample(std::uint8_t sample, IndicatorPanel& panel);
@@ -66,11 +72,18 @@ private:
     bool releasedLater(std::uint32_t keysym, std::uint8_t sample, std::size_t row) const;
     void scheduleTurbo();
     void turboTick();
+    void applyPressSample(std::uint8_t sample, IndicatorPanel& panel);
+    void reportGamepad(const GamepadState& pad);
 
     ButtonMapping mapping_ = ButtonMapping::defaults(PadOutput::keys);
     Keyboard& keyboard_;
     std::unique_ptr<TurboClock> clock_;
     std::unique_ptr<GamepadSink> gamepad_;
+    std::unique_ptr<PointerSink> pointer_;
+    // Layers, tap-or-hold or pointer words: each press keeps its word to its end.
+    PressRoad road_{keyboard_};
+    bool pressRoad_ = false;
+    std::int64_t wakeAt_ = -1; // the wake-up asked of the clock; -1 none, -2 unknown
     // The default letters' rule: every released button sends its key-up.
     bool upEverySample_ = true;
     std::uint8_t lastSample_ = 0xFF;

@@ -2,6 +2,7 @@
 #include "pad/ButtonMapping.h"
 
 #include "pad/KeyNames.h"
+#include "pad/PointerWords.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,6 +83,11 @@ ButtonMapping ButtonMapping::defaults(PadOutput output)
     return mapping;
 }
 
+bool ButtonLayer::empty() const
+{
+    return std::none_of(named.begin(), named.end(), [](bool n) { return n; });
+}
+
 bool ButtonMapping::isDefaultKeys() const
 {
     return *this == defaults(PadOutput::keys);
@@ -93,21 +99,57 @@ bool ButtonMapping::usesGamepad() const
                        [](const ButtonOutput& b) { return b.kind == OutputKind::gamepad; });
 }
 
+namespace {
+
+// Every output the map can send, base words first, then each layer's.
+template <typename Visit> bool anyOutput(const ButtonMapping& mapping, Visit visit)
+{
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        if (visit(mapping.buttons[i]) || visit(mapping.holds[i]))
+            return true;
+    }
+    for (const ButtonLayer& layer : mapping.layers) {
+        for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+            if (layer.named[i] && (visit(layer.buttons[i]) || visit(layer.holds[i])))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool ButtonMapping::usesTurbo() const
 {
-    return std::any_of(buttons.begin(), buttons.end(),
-                       [](const ButtonOutput& b) { return b.turboHz != 0; });
+    return anyOutput(*this, [](const ButtonOutput& b) { return b.turboHz != 0; });
+}
+
+bool ButtonMapping::usesPointer() const
+{
+    return anyOutput(*this, [](const ButtonOutput& b) { return b.kind == OutputKind::pointer; });
+}
+
+bool ButtonMapping::needsPressRoad() const
+{
+    if (usesPointer())
+        return true;
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        if (holds[i].kind == OutputKind::keys || beginsLayer(i))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::uint32_t> ButtonMapping::keysyms() const
 {
     std::vector<std::uint32_t> keysyms;
-    for (const ButtonOutput& output : buttons) {
+    anyOutput(*this, [&keysyms](const ButtonOutput& output) {
         for (std::size_t k = 0; k < output.keyCount; ++k) {
             if (std::find(keysyms.begin(), keysyms.end(), output.keys[k]) == keysyms.end())
                 keysyms.push_back(output.keys[k]);
         }
-    }
+        return false;
+    });
     return keysyms;
 }
 
@@ -142,6 +184,17 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
         error = joined({"unknown gamepad control ", quoted(text),
                         " (pad:A pad:B pad:Select pad:Start pad:Up pad:Down pad:Left pad:Right)"});
         return std::nullopt;
+    }
+    if (isPointerWord(text)) {
+        const std::optional<PointerAction> action = findPointerAction(text);
+        if (!action) {
+            error = joined({"unknown pointer word ", quoted(text), " (", kPointerWordList, ")"});
+            return std::nullopt;
+        }
+        ButtonOutput output;
+        output.kind = OutputKind::pointer;
+        output.pointer = *action;
+        return output;
     }
 
     ButtonOutput output;
@@ -190,46 +243,6 @@ std::optional<ButtonOutput> parseButtonOutput(std::string_view text, std::string
     return output;
 }
 
-bool parseMapText(std::string_view text, ButtonMapping& mapping, std::string& error)
-{
-    ButtonMapping result = mapping;
-    std::array<bool, kButtonMap.size()> named{};
-    while (true) {
-        const std::size_t comma = text.find(',');
-        const std::string_view entry = trimmed(text.substr(0, comma));
-        const std::size_t equals = entry.find('=');
-        if (entry.empty() || equals == std::string_view::npos) {
-            error = entry.empty() ? std::string("an empty entry (BUTTON=OUTPUT expected)")
-                                  : joined({quoted(entry), " is not BUTTON=OUTPUT"});
-            return false;
-        }
-        const std::string_view button = trimmed(entry.substr(0, equals));
-        const std::optional<std::size_t> index = findButton(button);
-        if (!index) {
-            error = joined({"unknown button ", quoted(button),
-                            " (A B Select Start Up Down Left Right, or A B S T U D L R)"});
-            return false;
-        }
-        if (named[*index]) {
-            error = joined({"button ", quoted(button), " is named twice"});
-            return false;
-        }
-        named[*index] = true;
-        std::string why;
-        const std::optional<ButtonOutput> output = parseButtonOutput(entry.substr(equals + 1), why);
-        if (!output) {
-            error = joined({why, " in ", quoted(entry)});
-            return false;
-        }
-        result.buttons[*index] = *output;
-        if (comma == std::string_view::npos)
-            break;
-        text.remove_prefix(comma + 1);
-    }
-    mapping = result;
-    return true;
-}
-
 std::string gamepadControlName(GamepadControl control)
 {
     std::string name = "pad:";
@@ -244,6 +257,8 @@ std::string formatButtonOutput(const ButtonOutput& output)
         return "none";
     case OutputKind::gamepad:
         return gamepadControlName(output.control);
+    case OutputKind::pointer:
+        return pointerActionName(output.pointer);
     case OutputKind::keys:
         break;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "profile/MappingChoice.h"
 
+#include "pad/MapGrammar.h"
 #include "profile/Profile.h"
 
 std::optional<MappingChoice> resolveMapping(MappingChoice given, const QString& profile,

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "profile/Profile.h"
 
+#include "pad/MapGrammar.h"
 #include "profile/FlowControlChoice.h"
 #include "profile/ProfileFile.h"
 #include "profile/WindowMatch.h"
+#include "profile/ProfileWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,13 +244,12 @@ std::optional<Profile> readProfile(const QString& path, QString& error)
                     return std::nullopt;
                 }
                 std::string why;
-                const std::optional<ButtonOutput> output =
-                    parseButtonOutput(b.value().toString().toStdString(), why);
-                if (!output) {
+                if (!parseButtonWord(b.value().toString().toStdString(),
+                                     profile.mapping.buttons[*index], profile.mapping.holds[*index],
+                                     why)) {
                     error = fieldError(path, field, QString::fromStdString(why));
                     return std::nullopt;
                 }
-                profile.mapping.buttons[*index] = *output;
                 profile.named[*index] = true;
             }
         } else if (key == QLatin1String("port")) {
@@ -274,9 +275,21 @@ std::optional<Profile> readProfile(const QString& path, QString& error)
                 error = fieldError(path, key, why);
                 return std::nullopt;
             }
+        } else if (isMappingWordsField(key)) {
+            QString field;
+            QString message;
+            if (!readMappingWords(key, it.value(), profile.mapping, field, message)) {
+                error = fieldError(path, field, message);
+                return std::nullopt;
+            }
         } else {
-            warnUnknownField(path, key, "output, buttons, port, line, match, ignore");
+            warnUnknownField(path, key,
+                             "output, buttons, layers, holdMs, pointer, port, line, match, ignore");
         }
+    }
+    if (const std::string why = checkLayers(profile.mapping); !why.empty()) {
+        error = fieldError(path, QStringLiteral("layers"), QString::fromStdString(why));
+        return std::nullopt;
     }
     return profile;
 }
@@ -300,9 +313,11 @@ QByteArray profileToJson(const Profile& profile)
     QJsonObject buttons;
     for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
         buttons.insert(QString::fromLatin1(kButtonMap[i].button),
-                       QString::fromStdString(formatButtonOutput(profile.mapping.buttons[i])));
+                       QString::fromStdString(
+                           formatButtonWord(profile.mapping.buttons[i], profile.mapping.holds[i])));
     }
     root.insert(QStringLiteral("buttons"), buttons);
+    writeMappingWords(profile.mapping, root);
     if (!profile.port.isEmpty())
         root.insert(QStringLiteral("port"), profile.port);
     if (!profile.match.isEmpty())

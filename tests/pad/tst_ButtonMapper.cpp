@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/pad/MapText.h"
+#include "fixtures/pad/MapperDesk.h"
 #include "pad/ButtonMapper.h"
 #include "pad/GamepadSink.h"
 #include "pad/IndicatorPanel.h"
@@ -13,101 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-QString keyText(std::uint32_t keysym)
-{
-    const std::string name = keysymName(keysym);
-    return !name.empty() ? QString::fromStdString(name) : QStringLiteral("0x%1").arg(keysym, 0, 16);
-}
-
-struct Desk;
-
-// The fake clock the mapper owns; time and wake-ups live on the desk.
-struct DeskClock final : TurboClock
-{
-    explicit DeskClock(Desk& d) : desk(d) {}
-    std::int64_t nowMicroseconds() override;
-    void wakeAt(std::int64_t microseconds) override;
-    void cancelWake() override;
-    void fire() { wake(); }
-    Desk& desk;
-};
-
-struct DeskPad final : GamepadSink
-{
-    explicit DeskPad(Desk& d) : desk(d) {}
-    void report(const GamepadState& state) override;
-    Desk& desk;
-};
-
-// Keys, colours and gamepad reports on one timeline, stamped with the fake clock's
-// milliseconds when asked to.
-struct Desk final : IndicatorPanel, KeySink
-{
-    void setIndicatorColor(Indicator which, TColor color) override
-    {
-        if (logColors)
-            log << QStringLiteral("%1=%2")
-                       .arg(static_cast<int>(which))
-                       .arg(color == clGreen ? "green" : "red");
-    }
-    void sendKey(std::uint32_t keysym, bool down) override
-    {
-        QString event = QString(QChar(down ? u'+' : u'-')) + keyText(keysym);
-        if (stampTimes)
-            event += QStringLiteral("@%1").arg(now / 1000);
-        log << event;
-    }
-
-    // Puts the map in force, with a gamepad that logs here.
-    void use(const ButtonMapping& mapping)
-    {
-        mapper.setGamepad(std::make_unique<DeskPad>(*this));
-        mapper.setMapping(mapping);
-    }
-
-    // Runs the clock to until, firing the wakes that fall due on the way.
-    void advanceTo(std::int64_t until)
-    {
-        while (wake >= 0 && wake <= until) {
-            now = wake;
-            ++wakeUps;
-            clock->fire();
-        }
-        now = until;
-    }
-
-    QStringList log;
-    bool logColors = false;
-    bool stampTimes = false;
-    std::int64_t now = 1'000'000;
-    std::int64_t wake = -1;
-    int wakeUps = 0;
-    DeskClock* clock = nullptr; // owned by the mapper
-    Keyboard keyboard{this};
-    ButtonMapper mapper{keyboard, [this] {
-                            auto owned = std::make_unique<DeskClock>(*this);
-                            clock = owned.get();
-                            return owned;
-                        }()};
-};
-
-std::int64_t DeskClock::nowMicroseconds()
-{
-    return desk.now;
-}
-void DeskClock::wakeAt(std::int64_t microseconds)
-{
-    desk.wake = microseconds;
-}
-void DeskClock::cancelWake()
-{
-    desk.wake = -1;
-}
-void DeskPad::report(const GamepadState& state)
-{
-    desk.log << QStringLiteral("pad %1 %2 %3").arg(state.buttons).arg(state.hatX).arg(state.hatY);
-}
 
 QStringList letterLog(unsigned char sample)
 {

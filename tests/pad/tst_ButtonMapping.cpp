@@ -2,6 +2,7 @@
 #include "fixtures/pad/MapText.h"
 #include "pad/ButtonMapping.h"
 #include "pad/KeyNames.h"
+#include "pad/MapGrammar.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
@@ -45,6 +46,23 @@ private slots:
         QTest::newRow("syntax characters by name")
             << "A=plus,B=comma,S=equal,T=at,U=slash,D=colon" << false
             << "plus comma equal at slash colon l r";
+        QTest::newRow("an emulator's states on a Select layer")
+            << "Select+A=F5,Select+B=F9,Select=Escape" << false
+            << "a b Escape t u d l r Select+A=F5 Select+B=F9";
+        QTest::newRow("two layers, a layer button inside another")
+            << "S+Start=Return,t+U=Prior" << false
+            << "a b s t u d l r Select+Start=Return Start+Up=Prior";
+        QTest::newRow("tap or hold, turbo and combinations on either side")
+            << "B=x/Shift_L,A=Control_L+c/z@10,Select+Up=Tab/Alt_L" << false
+            << "Control_L+c/z@10 x/Shift_L s t u d l r Select+Up=Tab/Alt_L";
+        QTest::newRow("every pointer word, in any case")
+            << "U=pointer:up,D=Pointer:Down,L=pointer:left,R=pointer:right,A=click:left,"
+               "B=click:right,Start=click:MIDDLE,Select+U=wheel:up,Select+D=wheel:down"
+            << false
+            << "click:left click:right s click:middle pointer:up pointer:down pointer:left "
+               "pointer:right Select+Up=wheel:up Select+Down=wheel:down";
+        QTest::newRow("a layer button without a word of its own")
+            << "Select=none,Select+A=F5" << false << "a b none t u d l r Select+A=F5";
     }
     void goodMaps()
     {
@@ -57,10 +75,14 @@ private slots:
         QVERIFY2(parseMapText(text.toStdString(), mapping, error), error.c_str());
         QCOMPARE(describe(mapping), expected);
         // What is written back reads back the same, as a saved profile must.
-        for (const ButtonOutput& output : mapping.buttons) {
+        for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
             std::string again;
-            const auto reread = parseButtonOutput(formatButtonOutput(output), again);
-            QVERIFY2(reread && *reread == output, again.c_str());
+            ButtonOutput output;
+            ButtonOutput hold;
+            QVERIFY2(parseButtonWord(formatButtonWord(mapping.buttons[i], mapping.holds[i]), output,
+                                     hold, again),
+                     again.c_str());
+            QVERIFY(output == mapping.buttons[i] && hold == mapping.holds[i]);
         }
     }
 
@@ -125,6 +147,43 @@ private slots:
             << "A=pad:X"
             << "unknown gamepad control 'pad:X' (pad:A pad:B pad:Select pad:Start pad:Up "
                "pad:Down pad:Left pad:Right) in 'A=pad:X'";
+        QTest::newRow("unknown button in a chord")
+            << "Q+A=x"
+            << "unknown button 'Q' (A B Select Start Up Down Left Right, or A B S T U D L R)";
+        QTest::newRow("unknown button after the layer")
+            << "Select+Z=x"
+            << "unknown button 'Z' (A B Select Start Up Down Left Right, or A B S T U D L R)";
+        QTest::newRow("a chord of a button with itself")
+            << "A+a=x"
+            << "chord 'A+a' joins a button with itself";
+        QTest::newRow("three buttons") << "Select+Start+A=x"
+                                       << "'Select+Start+A': one layer button per chord";
+        QTest::newRow("chord twice") << "Select+A=x,S+A=y"
+                                     << "button 'S+A' is named twice";
+        QTest::newRow("unknown pointer word")
+            << "U=pointer:sideways"
+            << "unknown pointer word 'pointer:sideways' (pointer:up pointer:down pointer:left "
+               "pointer:right click:left click:middle click:right wheel:up wheel:down) in "
+               "'U=pointer:sideways'";
+        QTest::newRow("tap or hold of a pointer word")
+            << "B=click:left/Shift_L"
+            << "tap or hold 'click:left/Shift_L' needs a key word on each side in "
+               "'B=click:left/Shift_L'";
+        QTest::newRow("tap or hold with an empty side")
+            << "B=x/"
+            << "no output given (a key name, keys joined by +, none or pad:BUTTON) in 'B=x/'";
+        QTest::newRow("layer button's own word is tap or hold")
+            << "Select=x/Shift_L,Select+A=F5"
+            << "button 'Select' begins a layer, so its own word is a tap: a key, a combination "
+               "or none, not 'x/Shift_L'";
+        QTest::newRow("layer button's own word is turbo, named after the chord")
+            << "Select+A=F5,Select=x@5"
+            << "button 'Select' begins a layer, so its own word is a tap: a key, a combination "
+               "or none, not 'x@5'";
+        QTest::newRow("layer button's own word is a pointer word")
+            << "Select+A=F5,Select=click:left"
+            << "button 'Select' begins a layer, so its own word is a tap: a key, a combination "
+               "or none, not 'click:left'";
     }
     void badMaps()
     {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fixtures/pad/MapText.h"
+#include "pad/MapGrammar.h"
 #include "profile/MappingChoice.h"
 #include "profile/Profile.h"
 #include "support/StrictWarnings.h"
@@ -108,17 +109,18 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("misspelt field") << QByteArray(R"({"butons": {}, "buttons": {"A": "x"}})")
                                         << "%1: field \"butons\": unknown field, ignored (output, "
-                                           "buttons, port, line, match, ignore)"
+                                           "buttons, layers, holdMs, pointer, port, line, match, ignore)"
                                         << "x b s t u d l r";
         QTest::newRow("a field of the line")
             << QByteArray(R"({"line": {"baud": 9600, "rts": "on"}})")
             << "%1: field \"line.rts\": unknown field, ignored (baud, dataBits, stopBits, "
                "parity, flowControl)"
             << "a b s t u d l r";
-        QTest::newRow("its name shown escaped") << QByteArray(R"({"x\u0007y": 1})")
-                                                << "%1: field \"x\\x07y\": unknown field, ignored "
-                                                   "(output, buttons, port, line, match, ignore)"
-                                                << "a b s t u d l r";
+        QTest::newRow("its name shown escaped")
+            << QByteArray(R"({"x\u0007y": 1})")
+            << "%1: field \"x\\x07y\": unknown field, ignored (output, buttons, layers, holdMs, "
+               "pointer, port, line, match, ignore)"
+            << "a b s t u d l r";
     }
     void anUnknownFieldIsAWarning()
     {
