@@ -150,8 +150,8 @@ int main(int argc, char* argv[])
         profileMenu->setFollower(&follower);
         QObject::connect(&follower, &ProfileFollower::profileInForceChanged, profileMenu,
                          [profileMenu, start = options.profilePath](const QString& name) {
-                             profileMenu->showProfileInForce(
-                                 name.isEmpty() ? start : profilePath(name));
+                             profileMenu->showProfileInForce(name.isEmpty() ? start
+                                                                            : profilePath(name));
                          });
         if (options.autoFollow)
             follower.setFollowing(true);
@@ -174,8 +174,7 @@ int main(int argc, char* argv[])
             tray->setFollow([&follower] { return follower.following(); },
                             [&follower](bool on) { follower.setFollowing(on); });
             tray->start(options.hidden);
-        }
-        else
+        } else
             Form1.show();
         // The window goes on without keys: the picture still follows the pad. The box
         // leaves the window usable, so that --connect still connects behind it.

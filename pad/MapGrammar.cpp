@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pad/MapGrammar.h"
 
+#include "pad/KeyNames.h"
+
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -36,6 +38,12 @@ bool parseButtonWord(std::string_view text, ButtonOutput& output, ButtonOutput& 
                      std::string& error)
 {
     const std::size_t slash = text.find('/');
+    // The slash alone is the user asking for the character, which tap-or-hold takes.
+    if (trimmed(text) == "/") {
+        error = joined({"the map's own character ", quoted("/"), " is spelled by its name ",
+                        quoted(syntaxCharacterName("/"))});
+        return false;
+    }
     std::optional<ButtonOutput> first = parseButtonOutput(text.substr(0, slash), error);
     if (!first)
         return false;

@@ -107,10 +107,11 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("warning"); // %1 for the path
         QTest::addColumn<QString>("expected");
-        QTest::newRow("misspelt field") << QByteArray(R"({"butons": {}, "buttons": {"A": "x"}})")
-                                        << "%1: field \"butons\": unknown field, ignored (output, "
-                                           "buttons, layers, holdMs, pointer, port, line, match, ignore)"
-                                        << "x b s t u d l r";
+        QTest::newRow("misspelt field")
+            << QByteArray(R"({"butons": {}, "buttons": {"A": "x"}})")
+            << "%1: field \"butons\": unknown field, ignored (output, "
+               "buttons, layers, holdMs, pointer, port, line, match, ignore)"
+            << "x b s t u d l r";
         QTest::newRow("a field of the line")
             << QByteArray(R"({"line": {"baud": 9600, "rts": "on"}})")
             << "%1: field \"line.rts\": unknown field, ignored (baud, dataBits, stopBits, "
