@@ -2,6 +2,7 @@
 #include "pad/ButtonMapping.h"
 
 #include "pad/KeyNames.h"
+#include "pad/MapWords.h"
 #include "pad/PointerWords.h"
 
 #include <algorithm>
@@ -28,29 +29,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Joins by appending: GCC 12 misjudges a literal added to a temporary string under -O2.
-std::string joined(std::initializer_list<std::string_view> parts)
-{
-    std::string text;
-    for (const std::string_view part : parts)
-        text += part;
-    return text;
-}
-
-std::string quoted(std::string_view word)
-{
-    return joined({"'", word, "'"});
 }
 
 ButtonOutput keyOutput(std::uint32_t keysym)

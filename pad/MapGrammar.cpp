@@ -2,37 +2,11 @@
 #include "pad/MapGrammar.h"
 
 #include "pad/KeyNames.h"
+#include "pad/MapWords.h"
 
 #include <array>
 #include <initializer_list>
 #include <optional>
-
-namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Joins by appending: GCC 12 misjudges a literal added to a temporary string under -O2.
-std::string joined(std::initializer_list<std::string_view> parts)
-{
-    std::string text;
-    for (const std::string_view part : parts)
-        text += part;
-    return text;
-}
-
-std::string quoted(std::string_view word)
-{
-    return joined({"'", word, "'"});
-}
-
-} // namespace
 
 bool parseButtonWord(std::string_view text, ButtonOutput& output, ButtonOutput& hold,
                      std::string& error)
