@@ -24,8 +24,8 @@ struct AutostartPlaces
     QString systemFile() const;
 };
 
-// The Exec value of the entry, quoted and escaped as the Desktop Entry specification
-// says. A port name that is not UTF-8 has no spelling there: nothing, and error says so.
+// The Exec value of the entry, quoted and escaped as freedesktop.org's Desktop Entry
+// format says. A port name that is not UTF-8 has no spelling there: nothing, and error says so.
 std::optional<QString> autostartExec(const AutostartOptions& options, QString& error);
 
 // Whether the desktop will start the program at login: the user's entry decides when it

@@ -17,7 +17,7 @@ bool watcherRegistered()
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kWatcher);
 }
 
-// The system tray specification's manager selection of the first screen.
+// The manager selection that freedesktop.org's system tray protocol names, first screen.
 bool xembedTrayOwned()
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The start at login is one file in the user's autostart folder: its Exec line repeats
-// the run quoted as the Desktop Entry specification says, desktop-file-validate takes
+// the run quoted as the Desktop Entry format says, desktop-file-validate takes
 // it, and turning it off removes it or, over a system entry, hides that one.
 #include "app/AutostartEntry.h"
 #include "app/MappingControl.h"
