@@ -313,6 +313,12 @@ int main(int argc, char* argv[])
     int status = 0;
     {
         QGuiApplication app(argc, argv);
+        if (!ManagedWindows(g_display).waitForWindowManager()) {
+            std::fprintf(stderr, "openbox did not take the screen within 15 s\n");
+            openbox.kill();
+            openbox.waitForFinished(5000);
+            return 1;
+        }
         FollowWindowTest test;
         status = QTest::qExec(&test, argc, argv);
     }
