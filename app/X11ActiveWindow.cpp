@@ -26,9 +26,10 @@ QByteArray propertyValue(xcb_connection_t* connection, std::uint32_t window, std
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, atom, type, 0, 1024), nullptr);
     QByteArray value;
+    // The length is in bytes already, whatever the format.
     if (reply && reply->format != 0)
         value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply) * (reply->format / 8));
+                           xcb_get_property_value_length(reply));
     std::free(reply);
     return value;
 }
