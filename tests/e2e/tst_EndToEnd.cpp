@@ -297,7 +297,9 @@ private slots:
         if (end == "SIGTSTP") {
             QCOMPARE(::kill(pid, SIGTSTP), 0);
             QTRY_COMPARE_WITH_TIMEOUT(procfs::state(pid), 'T', 5000);
-            QCOMPARE(app.probe->lettersDown(), std::string());
+            // The releases were on the socket before the stop; a busy server may read
+            // the probe's question first.
+            QTRY_COMPARE_WITH_TIMEOUT(app.probe->lettersDown(), std::string(), 5000);
             for (const X11Probe::Key& key : app.keysWithin(600))
                 QVERIFY2(!key.down, "a key repeats while the program is stopped");
             QCOMPARE(::kill(pid, SIGCONT), 0);
