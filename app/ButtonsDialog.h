@@ -5,14 +5,16 @@
 #include "ui_ButtonsDialog.h"
 
 #include <QDialog>
-#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class ButtonMapper;
 class TForm1;
 
-// What each button sends, row by row: a key pressed in the capture field or one from
-// the list (the keys that type nothing, and "none"), and turbo.
+// What each button sends: a tab of base words, one per layer button, with a word and
+// an optional hold word per row, and the hold time and pointer speeds.
 class ButtonsDialog : public QDialog, public Ui::ButtonsDialog
 {
     Q_OBJECT
@@ -21,17 +23,14 @@ public:
     // form: its pad picture tells which rows to highlight while the pad is pressed.
     ButtonsDialog(const ButtonMapping& mapping, const ButtonMapper& mapper, TForm1& form);
 
-    // The map the rows say; nothing, with error naming the row, when one is not a map.
+    // The map the dialog says; nothing, with error naming the row, when it is not one.
     std::optional<ButtonMapping> mapping(QString& error) const;
 
-    struct Row
-    {
-        KeyCaptureEdit* capture;
-        QComboBox* choice;
-        TurboSpinBox* turbo;
-        QLabel* label;
-    };
-    std::array<Row, kButtonMap.size()> rows;
+    // The tab of the layer that button begins, or null.
+    LayerPage* layerPage(std::size_t button) const;
+    // A new tab for the layer of a button that has none, every row "(as in Base)".
+    LayerPage* addLayerPage(std::size_t button);
+    void removeLayerPage(std::size_t button);
 
     bool rowHighlighted(std::size_t row) const;
 
@@ -40,7 +39,8 @@ protected:
 
 private:
     void showPad();
+    void offerLayers();
 
-    ButtonMapping original_;
+    std::function<bool(std::uint32_t)> fromPad_;
     TForm1& form_;
 };

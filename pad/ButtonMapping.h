@@ -49,6 +49,9 @@ enum class PointerAction : std::uint8_t
 inline constexpr int kDefaultHoldMs = 200;
 inline constexpr int kMinHoldMs = 50;
 inline constexpr int kMaxHoldMs = 1000;
+// What a profile's pointer speeds may be: pixels a second, and the ramp's milliseconds.
+inline constexpr int kMaxPointerSpeed = 10000;
+inline constexpr int kMaxPointerRampMs = 10000;
 
 inline constexpr std::size_t kMaxCombinationKeys = 4;
 inline constexpr int kMaxTurboHz = 30;

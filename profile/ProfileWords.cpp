@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int kMaxSpeed = 10000;
-constexpr int kMaxRampMs = 10000;
-
 bool readWhole(const QJsonValue& value, int low, int high, int& result)
 {
     if (!value.isDouble())
@@ -94,11 +91,11 @@ bool readPointerSpeed(const QJsonValue& value, PointerSpeed& speed, QString& fie
         field = QStringLiteral("pointer.") + it.key();
         bool good = false;
         if (it.key() == QLatin1String("start"))
-            good = readWhole(it.value(), 1, kMaxSpeed, read.start);
+            good = readWhole(it.value(), 1, kMaxPointerSpeed, read.start);
         else if (it.key() == QLatin1String("top"))
-            good = readWhole(it.value(), 1, kMaxSpeed, read.top);
+            good = readWhole(it.value(), 1, kMaxPointerSpeed, read.top);
         else if (it.key() == QLatin1String("rampMs"))
-            good = readWhole(it.value(), 0, kMaxRampMs, read.rampMs);
+            good = readWhole(it.value(), 0, kMaxPointerRampMs, read.rampMs);
         else {
             message = QStringLiteral("unknown field (start, top, rampMs)");
             return false;
@@ -107,9 +104,9 @@ bool readPointerSpeed(const QJsonValue& value, PointerSpeed& speed, QString& fie
             message =
                 it.key() == QLatin1String("rampMs")
                     ? QStringLiteral("a whole number of milliseconds from 0 to %1 expected")
-                          .arg(kMaxRampMs)
+                          .arg(kMaxPointerRampMs)
                     : QStringLiteral("a whole number of pixels a second from 1 to %1 expected")
-                          .arg(kMaxSpeed);
+                          .arg(kMaxPointerSpeed);
             return false;
         }
     }

@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "app/ButtonsDialog.h"
+#include "DialogEdits.h"
+#include "app/KeyCaptureEdit.h"
 #include "app/MappingControl.h"
 #include "app/ProfileMenu.h"
-#include "app/TurboSpinBox.h"
 #include "app/Unit1.h"
 #include "fixtures/pad/MapText.h"
 #include "fixtures/pad/RecordingKeyboard.h"
 #include "fixtures/serial/FakeSerialDevice.h"
-#include "pad/ButtonMapper.h"
-#include "pad/IndicatorPanel.h"
-#include "pad/KeyNames.h"
-#include "pad/SampleHandler.h"
 #include "support/StrictWarnings.h"
 #include "widgets/TShape.h"
 
-#include <QKeyEvent>
 #include <QtTest>
-
-namespace {
-
-// A key as the X platform delivers it: the keysym rides along as the native key.
-void pressOnKeyboard(QWidget* field, const char* keyName,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::uint32_t keysym = 0)
-{
-    const std::uint32_t named = keysymFromWord(keyName);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, modifiers, usPosition(named) + 8u,
-                    keysym ? keysym : named, 0);
-    QApplication::sendEvent(field, &press);
-}
-
-struct NoPicture final : IndicatorPanel
-{
-    void setIndicatorColor(Indicator, TColor) override {}
-};
-
-} // namespace
 
 class ButtonsDialogTest : public QObject
 {
@@ -54,152 +30,181 @@ private slots:
     void rowsGiveTheMap_data()
     {
         QTest::addColumn<QString>("start");
-        QTest::addColumn<QStringList>("edits"); // row:capture:NAME, row:list:TEXT, row:turbo:N
+        QTest::addColumn<QStringList>("edits");
         QTest::addColumn<QString>("expected");
         QTest::newRow("unchanged")
             << "A=Control_L+c,B=x@7" << QStringList{} << "Control_L+c x@7 s t u d l r";
         QTest::newRow("keys pressed")
-            << "" << QStringList{"0:capture:Return", "4:capture:w"} << "Return b s t w d l r";
+            << "" << QStringList{"base:A:capture:Return", "base:Up:capture:w"}
+            << "Return b s t w d l r";
         QTest::newRow("from the list, with none and turbo")
-            << "" << QStringList{"1:list:none", "2:list:F5", "3:turbo:12", "7:list:Right"}
+            << ""
+            << QStringList{"base:B:list:none", "base:Select:list:F5", "base:Start:turbo:12",
+                           "base:Right:list:Right"}
             << "a none F5 t@12 u d l Right";
         QTest::newRow("a key pressed after a listed one wins")
-            << "" << QStringList{"0:list:Escape", "0:capture:z"} << "z b s t u d l r";
+            << "" << QStringList{"base:A:list:Escape", "base:A:capture:z"} << "z b s t u d l r";
         QTest::newRow("turbo on a listed key")
-            << "" << QStringList{"5:list:space", "5:turbo:30"} << "a b s t u space@30 l r";
+            << "" << QStringList{"base:Down:list:space", "base:Down:turbo:30"}
+            << "a b s t u space@30 l r";
+        QTest::newRow("tap or hold from a pressed key and a listed one")
+            << "" << QStringList{"base:B:capture:x", "base:B:hold:on", "base:B:holdlist:Shift_L"}
+            << "a x/Shift_L s t u d l r";
+        QTest::newRow("turbo on both sides of a hold")
+            << ""
+            << QStringList{"base:A:turbo:10", "base:A:hold:on", "base:A:holdcapture:z",
+                           "base:A:holdturbo:3"}
+            << "a@10/z@3 b s t u d l r";
+        QTest::newRow("a hold switched off is no hold")
+            << "B=x/Shift_L" << QStringList{"base:B:hold:off"} << "a x s t u d l r";
+        QTest::newRow("pointer words from the list")
+            << ""
+            << QStringList{"base:Up:list:pointer:up", "base:A:list:click:middle",
+                           "base:Down:list:wheel:down", "base:Left:list:pointer:left"}
+            << "click:middle b s t pointer:up wheel:down pointer:left r";
+        QTest::newRow("a rate does not stay on a pointer or gamepad word")
+            << ""
+            << QStringList{"base:A:turbo:5", "base:A:list:wheel:up", "base:B:turbo:5",
+                           "base:B:list:pad:Start"}
+            << "wheel:up pad:Start s t u d l r";
+        QTest::newRow("a layer added, one word from the list and one pressed")
+            << ""
+            << QStringList{"add:Select", "Select:A:list:F5", "Select:B:capture:F9",
+                           "Select:Up:list:pointer:up"}
+            << "a b s t u d l r Select+A=F5 Select+B=F9 Select+Up=pointer:up";
+        QTest::newRow("tap or hold and turbo in a layer")
+            << "Select+A=F5"
+            << QStringList{"Select:B:capture:x", "Select:B:hold:on", "Select:B:holdlist:Shift_L",
+                           "Select:A:turbo:8"}
+            << "a b s t u d l r Select+A=F5@8 Select+B=x/Shift_L";
+        QTest::newRow("a layer's row back to its base word")
+            << "Select+A=F5,Select+B=F9" << QStringList{"Select:A:list:(as in Base)"}
+            << "a b s t u d l r Select+B=F9";
+        QTest::newRow("a layer removed")
+            << "Select=Escape,Select+A=F5,Start+A=F1" << QStringList{"remove:Select"}
+            << "a b Escape t u d l r Start+A=F1";
+        QTest::newRow("a layer button inside another layer")
+            << "" << QStringList{"add:Start", "add:Select", "Select:Start:capture:x"}
+            << "a b s t u d l r Select+Start=x";
+        QTest::newRow("a layer button's own word, a combination")
+            << "Select+A=F5" << QStringList{"base:Select:capture:Control_L+s"}
+            << "a b Control_L+s t u d l r Select+A=F5";
     }
     void rowsGiveTheMap()
     {
         QFETCH(QString, start);
         QFETCH(QStringList, edits);
         QFETCH(QString, expected);
-        const ButtonMapping initial =
-            start.isEmpty() ? ButtonMapping::defaults(PadOutput::keys) : mapOf(qPrintable(start));
-        ButtonsDialog dialog(initial, keys_.mapper, *form_);
-        for (const QString& edit : edits) {
-            const QStringList parts = edit.split(':');
-            const ButtonsDialog::Row& row = dialog.rows[parts[0].toUInt()];
-            if (parts[1] == "capture")
-                pressOnKeyboard(row.capture, qPrintable(parts[2]));
-            else if (parts[1] == "list")
-                row.choice->setCurrentText(parts[2]);
-            else
-                row.turbo->setValue(parts[2].toInt());
-        }
+        ButtonsDialog dialog(mapOf(qPrintable(start)), keys_.mapper, *form_);
+        for (const QString& edit : edits)
+            QVERIFY2(applyEdit(dialog, edit), qPrintable(edit));
         QString error;
         const auto mapping = dialog.mapping(error);
         QVERIFY2(mapping, qPrintable(error));
         QCOMPARE(describe(*mapping), expected);
     }
 
-    // What the field shows is what the button sends: a key pressed with modifiers is
-    // taken as the whole combination, in the map's own words.
-    void aKeyWithModifiersIsTheCombination_data()
+    // Whatever a map says, the dialog shows it so that OK untouched gives it back.
+    void aMapComesBackUnchanged_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<uint>("keysym"); // as the platform gives it; 0: the key's own
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("Ctrl+Shift+Escape")
-            << "Escape" << int(Qt::ControlModifier | Qt::ShiftModifier) << 0u
-            << "Control_L+Shift_L+Escape";
-        QTest::newRow("Alt+F4") << "F4" << int(Qt::AltModifier) << 0u << "Alt_L+F4";
-        QTest::newRow("Shift and a letter, which X gives as its capital")
-            << "a" << int(Qt::ShiftModifier) << 0x41u << "Shift_L+a";
-        QTest::newRow("Super+Return")
-            << "Return" << int(Qt::MetaModifier) << 0u << "Super_L+Return";
-        QTest::newRow("a modifier alone is itself")
-            << "Control_L" << int(Qt::ControlModifier) << 0u << "Control_L";
-        QTest::newRow("a modifier held with another")
-            << "Shift_L" << int(Qt::ControlModifier | Qt::ShiftModifier) << 0u
-            << "Control_L+Shift_L";
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QList<int>>("times"); // holdMs, start, top, rampMs; empty: defaults
+        QTest::newRow("the default letters") << "" << QList<int>{};
+        QTest::newRow("a combination, none and turbo")
+            << "A=Control_L+c,B=none,Start=w@10,Up=z+q@30" << QList<int>{};
+        QTest::newRow("tap or hold") << "B=x/Shift_L" << QList<int>{};
+        QTest::newRow("tap or hold of combinations and turbo")
+            << "A=w@10/Control_L+z,Right=Alt_L+F4/space@1" << QList<int>{};
+        QTest::newRow("every pointer word")
+            << "A=click:left,B=click:right,Select=click:middle,Start=wheel:up,Up=pointer:up,"
+               "Down=pointer:down,Left=pointer:left,Right=pointer:right"
+            << QList<int>{};
+        QTest::newRow("wheel down and the gamepad")
+            << "A=wheel:down,B=pad:Select,Up=pad:Up" << QList<int>{};
+        QTest::newRow("a layer") << "Select+A=F5,Select+B=F9" << QList<int>{};
+        QTest::newRow("a layer button with its own tap")
+            << "Select=Escape,Select+A=F5" << QList<int>{};
+        QTest::newRow("a layer button with a combination and one with none")
+            << "Select=Control_L+s,Start=none,Select+A=F5,Start+B=F1" << QList<int>{};
+        QTest::newRow("every kind inside a layer")
+            << "Start+A=x/Shift_L,Start+B=z@5,Start+Up=pointer:up,Start+Down=wheel:down,"
+               "Start+Left=pad:B,Start+Right=none,Start+Select=Control_L+q"
+            << QList<int>{};
+        QTest::newRow("hold time and pointer speeds at their lowest")
+            << "B=x/Shift_L,Up=pointer:up" << QList<int>{50, 1, 1, 0};
+        QTest::newRow("hold time and pointer speeds at their highest")
+            << "B=x/Shift_L,Up=pointer:up" << QList<int>{1000, 10000, 10000, 10000};
+        QTest::newRow("mixed")
+            << "A=z+q,B=x@10/Shift_L,Select=Escape,Start=w,Up=pointer:up,Down=wheel:down,"
+               "Left=click:left,Right=pad:A,Select+A=F5,Select+B=F9/Control_L,"
+               "Select+Start=x,Start+Up=pointer:left,Start+A=a@3/b@4"
+            << QList<int>{300, 50, 2000, 400};
     }
-    void aKeyWithModifiersIsTheCombination()
+    void aMapComesBackUnchanged()
     {
-        QFETCH(QString, key);
-        QFETCH(int, modifiers);
-        QFETCH(uint, keysym);
-        QFETCH(QString, shown);
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
-        dialog.rows[0].choice->setCurrentText(QStringLiteral("Tab"));
-        pressOnKeyboard(dialog.rows[0].capture, qPrintable(key), Qt::KeyboardModifiers(modifiers),
-                        keysym);
-        QCOMPARE(dialog.rows[0].capture->text(), shown);
-        QCOMPARE(dialog.rows[0].choice->currentIndex(), 0);
+        QFETCH(QString, words);
+        QFETCH(QList<int>, times);
+        ButtonMapping initial = mapOf(qPrintable(words));
+        if (!times.isEmpty()) {
+            initial.holdMs = times[0];
+            initial.pointer = {times[1], times[2], times[3]};
+        }
+        ButtonsDialog dialog(initial, keys_.mapper, *form_);
         QString error;
         const auto mapping = dialog.mapping(error);
         QVERIFY2(mapping, qPrintable(error));
-        QCOMPARE(describe(*mapping), shown + " b s t u d l r");
+        QCOMPARE(describe(*mapping), describe(initial));
+        QVERIFY(*mapping == initial);
     }
 
-    void theFieldAndTheListNeverDisagree()
+    // What the map's grammar refuses, the dialog refuses in the same words.
+    void refusalsAreTheGrammars_data()
     {
-        ButtonsDialog dialog(mapOf("A=x"), keys_.mapper, *form_);
-        const ButtonsDialog::Row& row = dialog.rows[0];
-        QCOMPARE(row.capture->text(), QStringLiteral("x"));
-        row.choice->setCurrentText(QStringLiteral("Escape"));
-        // The list's key applies, and the field no longer shows another.
-        QCOMPARE(row.capture->text(), QString());
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<QString>("words"); // the same, as a map says it
+        QTest::newRow("a layer button's word as tap or hold")
+            << "Select+A=F5" << QStringList{"base:Select:hold:on", "base:Select:holdlist:Shift_L"}
+            << "Select=s/Shift_L,Select+A=F5";
+        QTest::newRow("a layer button's word with turbo")
+            << "" << QStringList{"base:Start:turbo:5", "add:Start", "Start:A:list:F1"}
+            << "Start=t@5,Start+A=F1";
+        QTest::newRow("a layer button's word, the pointer")
+            << "Select+A=F5" << QStringList{"base:Select:list:click:left"}
+            << "Select=click:left,Select+A=F5";
+        QTest::newRow("tap or hold of none")
+            << "" << QStringList{"base:A:list:none", "base:A:hold:on", "base:A:holdcapture:x"}
+            << "A=none/x";
+        QTest::newRow("tap or hold of a pointer word")
+            << "" << QStringList{"base:B:list:pointer:up", "base:B:hold:on", "base:B:holdcapture:z"}
+            << "B=pointer:up/z";
+        QTest::newRow("a hold with no word") << "" << QStringList{"base:A:hold:on"} << "A=a/";
+        QTest::newRow("a layer row with no word")
+            << "" << QStringList{"add:Select", "Select:A:list:(the key pressed)"} << "Select+A=";
+    }
+    void refusalsAreTheGrammars()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, words);
+        ButtonsDialog dialog(mapOf(qPrintable(start)), keys_.mapper, *form_);
+        for (const QString& edit : edits)
+            QVERIFY2(applyEdit(dialog, edit), qPrintable(edit));
         QString error;
-        QCOMPARE(describe(*dialog.mapping(error)), QStringLiteral("Escape b s t u d l r"));
-        pressOnKeyboard(row.capture, "Return", Qt::ControlModifier);
-        QCOMPARE(row.choice->currentIndex(), 0);
-        QCOMPARE(describe(*dialog.mapping(error)),
-                 QStringLiteral("Control_L+Return b s t u d l r"));
+        QVERIFY(!dialog.mapping(error));
+        const std::string expected = grammarError(qPrintable(words));
+        QVERIFY(!expected.empty());
+        QCOMPARE(error, QString::fromStdString(expected));
     }
 
-    void turboTakesOnlyOneToThirty_data()
+    void aTopSpeedBelowTheStartIsRefused()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("refused"); // what the field says it refused, if anything
-        QTest::newRow("1") << "1" << 1 << "";
-        QTest::newRow("30") << "30" << 30 << "";
-        QTest::newRow("31 is refused at its last digit") << "31" << 3 << "31";
-        QTest::newRow("1.5 is refused at the point") << "1.5" << 15 << "1.";
-        QTest::newRow("a minus sign is refused") << "-2" << 2 << "-";
-        QTest::newRow("a letter is refused") << "x" << 0 << "x";
-    }
-    void turboTakesOnlyOneToThirty()
-    {
-        QFETCH(QString, typed);
-        QFETCH(int, value);
-        QFETCH(QString, refused);
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
-        TurboSpinBox* turbo = dialog.rows[0].turbo;
-        dialog.show();
-        turbo->setFocus();
-        turbo->selectAll();
-        // The offscreen platform's word on the tool tip that shows the refusal.
-        if (!refused.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
-        QTest::keyClicks(turbo, typed);
-        QCOMPARE(turbo->value(), value);
-        QCOMPARE(turbo->refusal(),
-                 refused.isEmpty()
-                     ? QString()
-                     : QStringLiteral("Turbo takes a whole number of presses a second, 1 to 30; "
-                                      "\"%1\" is not one")
-                           .arg(refused));
-        // The map holds what the field shows, never another rate.
+        ButtonsDialog dialog(mapOf("Up=pointer:up"), keys_.mapper, *form_);
+        dialog.pointerStart->setValue(900);
+        dialog.pointerTop->setValue(800);
         QString error;
-        const auto mapping = dialog.mapping(error);
-        QVERIFY2(mapping, qPrintable(error));
-        QCOMPARE(mapping->buttons[0].turboHz, value);
-    }
-
-    void thePadsOwnKeysAreNotTaken()
-    {
-        NoPicture picture;
-        // The pad holds x down; its key-down reaches the focused field like a typed one.
-        keys_.mapper.setMapping(mapOf("A=x"));
-        keys_.mapper.applySample(0xFE, picture);
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
-        pressOnKeyboard(dialog.rows[2].capture, "x");
-        QCOMPARE(dialog.rows[2].capture->text(), QStringLiteral("s"));
-        pressOnKeyboard(dialog.rows[2].capture, "Return");
-        QCOMPARE(dialog.rows[2].capture->text(), QStringLiteral("Return"));
-        keys_.mapper.setMapping(ButtonMapping::defaults(PadOutput::keys));
+        QVERIFY(!dialog.mapping(error));
+        QCOMPARE(error, QStringLiteral("the top speed is below the start speed"));
     }
 
     void aPressedButtonHighlightsItsRow()
@@ -218,8 +223,8 @@ private slots:
     {
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("OK") << true << "Return b s t u d l r";
-        QTest::newRow("Cancel") << false << "space b s t u d l r";
+        QTest::newRow("OK") << true << "Return b s t u d l r Select+A=F5 hold 300";
+        QTest::newRow("Cancel") << false << "space b s t u d l r hold 200";
     }
     void okAppliesAtOnceAndCancelChangesNothing()
     {
@@ -233,7 +238,9 @@ private slots:
             auto* dialog = qobject_cast<ButtonsDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
-            dialog->rows[0].choice->setCurrentText(QStringLiteral("Return"));
+            for (const char* edit :
+                 {"base:A:list:Return", "add:Select", "Select:A:list:F5", "times:holdMs:300"})
+                applyEdit(*dialog, QString::fromLatin1(edit));
             if (ok)
                 dialog->accept();
             else
@@ -242,22 +249,29 @@ private slots:
         // The offscreen platform's word on a dialog's size hints.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^This plugin does not support"));
         menu.editButtons();
-        QCOMPARE(describe(control.mapping()), expected);
+        QCOMPARE(QStringLiteral("%1 hold %2")
+                     .arg(describe(control.mapping()))
+                     .arg(control.mapping().holdMs),
+                 expected);
     }
 
     void everyFieldHasAName()
     {
-        ButtonsDialog dialog(ButtonMapping::defaults(PadOutput::keys), keys_.mapper, *form_);
+        ButtonsDialog dialog(mapOf("Select+A=F5"), keys_.mapper, *form_);
         QSet<QString> names;
-        for (const ButtonsDialog::Row& row : dialog.rows) {
-            for (QWidget* field :
-                 {static_cast<QWidget*>(row.capture), static_cast<QWidget*>(row.choice),
-                  static_cast<QWidget*>(row.turbo)}) {
-                QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
-                names.insert(field->accessibleName());
-            }
+        int fields = 0;
+        for (QWidget* field : dialog.findChildren<QWidget*>()) {
+            // A spin box's own line edit is the spin box to a screen reader.
+            if (!qobject_cast<KeyCaptureEdit*>(field) && !qobject_cast<QComboBox*>(field) &&
+                !qobject_cast<QAbstractSpinBox*>(field) && !qobject_cast<QCheckBox*>(field))
+                continue;
+            QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+            names.insert(field->accessibleName());
+            ++fields;
         }
-        QCOMPARE(names.size(), 24); // a screen reader tells every field apart
+        // Two tabs of eight rows of seven fields, the layer button, the four times.
+        QCOMPARE(fields, 2 * 8 * 7 + 1 + 4);
+        QCOMPARE(names.size(), fields); // a screen reader tells every field apart
     }
 };
 
