@@ -2,7 +2,11 @@
 #pragma once
 
 #include "pad/ButtonMapping.h"
+// moc need not read the form; whether uic has written it yet when moc runs
+// would otherwise change what moc writes, and so the build's bytes.
+#ifndef Q_MOC_RUN
 #include "ui_ButtonsDialog.h"
+#endif
 
 #include <QDialog>
 #include <cstddef>

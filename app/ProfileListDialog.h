@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// moc need not read the form; whether uic has written it yet when moc runs
+// would otherwise change what moc writes, and so the build's bytes.
+#ifndef Q_MOC_RUN
 #include "ui_ProfileListDialog.h"
+#endif
 
 #include <QDialog>
 #include <QString>
