@@ -199,6 +199,7 @@ private slots:
         QCOMPARE(dialog.rows[2].capture->text(), QStringLiteral("s"));
         pressOnKeyboard(dialog.rows[2].capture, "Return");
         QCOMPARE(dialog.rows[2].capture->text(), QStringLiteral("Return"));
+        keys_.mapper.applySample(0xFF, picture);
         keys_.mapper.setMapping(ButtonMapping::defaults(PadOutput::keys));
     }
 
