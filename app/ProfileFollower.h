@@ -46,6 +46,8 @@ public:
     bool following() const { return following_; }
     // The name of the profile in force, empty for the start profile.
     const QString& profileInForce() const { return inForce_; }
+    // The output the candidate of that name brings (what its unnamed buttons send).
+    PadOutput outputOf(const QString& name) const;
 
 signals:
     void profileInForceChanged(const QString& name);
