@@ -19,9 +19,10 @@ public:
 
     const ButtonMapping& mapping() const;
     const ButtonMapper& mapper() const { return mapper_; }
-    // Releases what the old map holds and puts the new one in force. Returns false and
-    // fills error, changing nothing, when the new map needs what cannot be had: a
-    // gamepad that cannot be made, or keys the virtual keyboard was not made with.
+    // Puts the map in force; a button held keeps its old word until its release.
+    // Returns false and fills error, changing nothing, when the new map needs what
+    // cannot be had: a gamepad that cannot be made, or keys the virtual keyboard was
+    // not made with.
     bool apply(const ButtonMapping& mapping, QString& error);
 
 private:

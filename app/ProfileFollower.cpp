@@ -68,6 +68,15 @@ std::unique_ptr<ActiveWindowSource> ProfileFollower::desktopSource(const QByteAr
     return nullptr;
 }
 
+PadOutput ProfileFollower::outputOf(const QString& name) const
+{
+    for (const FollowCandidate& candidate : candidates_) {
+        if (candidate.name == name)
+            return candidate.profile.output;
+    }
+    return PadOutput::keys;
+}
+
 void ProfileFollower::setSource(std::unique_ptr<ActiveWindowSource> source)
 {
     source_ = std::move(source);

@@ -15,9 +15,9 @@ class MappingControl;
 Q_DECLARE_LOGGING_CATEGORY(lcFollow)
 
 // Puts in force the profile whose "match" names the active window's class, and the
-// start profile when none does. The switch goes through MappingControl, whose mapper
-// first lets go of what the old map holds: a button held across it is released as
-// what it pressed, and no key stays down.
+// start profile when none does. The switch goes through MappingControl: a button held
+// across it keeps what it pressed until its release, so neither a short-lived window
+// nor a switch leaves a key down or changes a press under the player's thumb.
 class ProfileFollower : public QObject
 {
     Q_OBJECT
@@ -46,6 +46,8 @@ public:
     bool following() const { return following_; }
     // The name of the profile in force, empty for the start profile.
     const QString& profileInForce() const { return inForce_; }
+    // The output the candidate of that name brings (what its unnamed buttons send).
+    PadOutput outputOf(const QString& name) const;
 
 signals:
     void profileInForceChanged(const QString& name);

@@ -136,8 +136,9 @@ void ProfileMenu::setStartProfile(const QString& path)
         profilePort_ = profile->port;
 }
 
-void ProfileMenu::showProfileInForce(const QString& path)
+void ProfileMenu::showProfileInForce(const QString& path, PadOutput output)
 {
+    output_ = output;
     profile_.clear();
     profilePort_.clear();
     setStartProfile(path);

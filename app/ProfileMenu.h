@@ -35,8 +35,10 @@ public:
     QAction* addStartAtLogin(QMenu* menu);
     // The profile the program started with (--profile, a name or a path), if any.
     void setStartProfile(const QString& path);
-    // The profile a followed window put in force (path), or the start one.
-    void showProfileInForce(const QString& path);
+    // The profile a followed window put in force (path), or the start one, with the
+    // output it brought, which the default map and a saved profile then use.
+    void showProfileInForce(const QString& path, PadOutput output);
+    PadOutput outputInForce() const { return output_; }
     // The profile in force as the menu names it; empty: the default map.
     QString profileInForce() const { return profile_; }
     // What a login start would repeat of this run.

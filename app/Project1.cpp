@@ -148,11 +148,12 @@ int main(int argc, char* argv[])
         // Declared with the window, so that it goes before the mapper it switches.
         ProfileFollower follower(mappingControl, mappingControl.mapping(), displayName);
         profileMenu->setFollower(&follower);
-        QObject::connect(&follower, &ProfileFollower::profileInForceChanged, profileMenu,
-                         [profileMenu, start = options.profilePath](const QString& name) {
-                             profileMenu->showProfileInForce(name.isEmpty() ? start
-                                                                            : profilePath(name));
-                         });
+        QObject::connect(
+            &follower, &ProfileFollower::profileInForceChanged, profileMenu,
+            [profileMenu, &follower, start = options.profilePath, output](const QString& name) {
+                profileMenu->showProfileInForce(name.isEmpty() ? start : profilePath(name),
+                                                name.isEmpty() ? output : follower.outputOf(name));
+            });
         if (options.autoFollow)
             follower.setFollowing(true);
         if (!options.port.isEmpty())

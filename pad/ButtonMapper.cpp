@@ -10,12 +10,6 @@
 
 namespace {
 
-// Two toggles, down and up, per press.
-std::int64_t toggleTime(std::int64_t start, std::int64_t toggles, std::uint8_t hz)
-{
-    return start + toggles * 500000 / hz;
-}
-
 void addControl(GamepadState& state, GamepadControl control)
 {
     switch (control) {
@@ -44,6 +38,12 @@ void addControl(GamepadState& state, GamepadControl control)
 
 } // namespace
 
+std::int64_t ButtonMapper::toggleTime(std::int64_t start, std::int64_t toggles, std::uint8_t hz)
+{
+    // Two toggles, down and up, per press.
+    return start + toggles * 500000 / hz;
+}
+
 ButtonMapper::ButtonMapper(Keyboard& keyboard, std::unique_ptr<TurboClock> clock)
     : keyboard_(keyboard), clock_(std::move(clock))
 {
@@ -56,24 +56,18 @@ ButtonMapper::~ButtonMapper()
     stop();
 }
 
-void ButtonMapper::setMapping(const ButtonMapping& mapping)
-{
-    releaseHeldKeys();
-    mapping_ = mapping;
-    upEverySample_ = mapping.isDefaultKeys();
-    pressRoad_ = mapping_.needsPressRoad();
-    road_.setMapping(&mapping_);
-}
-
 void ButtonMapper::setGamepad(std::unique_ptr<GamepadSink> gamepad)
 {
-    stop();
+    // The first one made comes with a switch of map: the presses held across it go on.
+    if (gamepad_)
+        stop();
     gamepad_ = std::move(gamepad);
 }
 
 void ButtonMapper::setPointer(std::unique_ptr<PointerSink> pointer)
 {
-    stop();
+    if (pointer_)
+        stop();
     pointer_ = std::move(pointer);
     road_.pointer().setSink(pointer_.get());
 }
@@ -168,6 +162,7 @@ bool ButtonMapper::padSends(std::uint32_t keysym) const
 void ButtonMapper::applySample(std::uint8_t sample, IndicatorPanel& panel)
 {
     lastSample_ = sample;
+    sampling_ = true;
     if (pressRoad_) {
         applyPressSample(sample, panel);
         return;
@@ -235,6 +230,8 @@ void ButtonMapper::applyPressSample(std::uint8_t sample, IndicatorPanel& panel)
             addControl(pad, output->control);
     }
     reportGamepad(pad);
+    if (!mapNeedsRoad_ && !road_.carrying())
+        returnToPlainRoad();
     if (clock_)
         scheduleTurbo();
     keyboard_.flush();
@@ -302,6 +299,8 @@ void ButtonMapper::stop()
         clock_->cancelWake();
     wakeAt_ = -1;
     road_.stop();
+    pressRoad_ = mapNeedsRoad_;
+    sampling_ = false;
     if (gamepad_ && gamepadMoved_) {
         gamepad_->report({});
         gamepadMoved_ = false;

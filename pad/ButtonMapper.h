@@ -20,7 +20,9 @@ class Keyboard;
 // map does not name. Under the default letters every sample sends all eight events,
 // key-ups for released buttons included. Under a map the user chose, a key goes up
 // only when this program holds it and no button still pressed in the sample sends it,
-// so that two instances driving one desktop never release each other's keys.
+// so that two instances driving one desktop never release each other's keys. A button
+// held across a change of map keeps what it sent until its release, which goes to
+// what it pressed; its next press takes the new map.
 class ButtonMapper
 {
 public:
@@ -36,7 +38,8 @@ public:
     const ButtonMapping& mapping() const { return mapping_; }
     Keyboard& keyboard() { return keyboard_; }
     const Keyboard& keyboard() const { return keyboard_; }
-    // Releases what the old map holds, then puts the new one in force.
+    // Puts the map in force: at once for the buttons not held, from its next press for
+    // each button held, whose press keeps its old word to its release.
     void setMapping(const ButtonMapping& mapping);
     // Where gamepad controls go from now on; once made, a device stays to the end.
     void setGamepad(std::unique_ptr<GamepadSink> gamepad);
@@ -53,7 +56,8 @@ public:
     // Lets go of everything: turbo, the gamepad's controls and every held key; whenever
     // sampling stops and at every end.
     void releaseHeldKeys();
-    // Stops every turbo and puts the gamepad at rest, without touching the keys.
+    // Stops every turbo and puts the gamepad at rest, without touching the keys; every
+    // press ends, the ones carried across a change of map too.
     void stop();
 
 private:
@@ -66,6 +70,7 @@ private:
         std::int64_t nextToggle = 0;
     };
 
+    static std::int64_t toggleTime(std::int64_t start, std::int64_t toggles, std::uint8_t hz);
     void pressKeys(const ButtonOutput& output);
     void releaseKeys(const ButtonOutput& output, std::uint8_t sample, std::size_t row);
     bool pressedElsewhere(std::uint32_t keysym, std::uint8_t sample, std::size_t row) const;
@@ -74,6 +79,10 @@ private:
     void turboTick();
     void applyPressSample(std::uint8_t sample, IndicatorPanel& panel);
     void reportGamepad(const GamepadState& pad);
+    // The plain road keeps no words of its own: across a change of map its held presses
+    // go over to the press road, and come back once the last carried one ends.
+    void carryPlainPresses(std::uint8_t held);
+    void returnToPlainRoad();
 
     ButtonMapping mapping_ = ButtonMapping::defaults(PadOutput::keys);
     Keyboard& keyboard_;
@@ -82,11 +91,13 @@ private:
     std::unique_ptr<PointerSink> pointer_;
     // Layers, tap-or-hold or pointer words: each press keeps its word to its end.
     PressRoad road_{keyboard_};
-    bool pressRoad_ = false;
-    std::int64_t wakeAt_ = -1; // the wake-up asked of the clock; -1 none, -2 unknown
+    bool pressRoad_ = false;    // samples take the press road: the map's words, or carried ones
+    bool mapNeedsRoad_ = false; // the map's own words need it
+    std::int64_t wakeAt_ = -1;  // the wake-up asked of the clock; -1 none, -2 unknown
     // The default letters' rule: every released button sends its key-up.
     bool upEverySample_ = true;
     std::uint8_t lastSample_ = 0xFF;
+    bool sampling_ = false; // the last sample's presses are live: no stop since
     std::array<Turbo, kButtonMap.size()> turbo_{};
     bool gamepadMoved_ = false;
 };

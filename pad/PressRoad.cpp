@@ -27,10 +27,57 @@ void earliest(std::int64_t& next, std::int64_t time)
 void PressRoad::setMapping(const ButtonMapping* mapping)
 {
     mapping_ = mapping;
-    presses_.fill({});
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        if (!(carried_ >> i & 1u))
+            presses_[i] = {};
+    }
+    // A layer held across belongs to the old map: the new map's presses take its base.
     layer_ = -1;
     if (mapping)
         pointer_.setSpeed(mapping->pointer);
+}
+
+void PressRoad::carry()
+{
+    for (std::size_t i = 0; i < kButtonMap.size(); ++i) {
+        Press& press = presses_[i];
+        if (!press.down)
+            continue;
+        // Through copies first: a press carried before points into its own words.
+        Words words;
+        if (press.tap)
+            words.tap = *press.tap;
+        if (press.hold)
+            words.hold = *press.hold;
+        if (press.active)
+            words.active = *press.active;
+        words_[i] = words;
+        press.tap = press.tap ? &words_[i].tap : nullptr;
+        press.hold = press.hold ? &words_[i].hold : nullptr;
+        press.active = press.active ? &words_[i].active : nullptr;
+        carried_ = static_cast<std::uint8_t>(carried_ | 1u << i);
+    }
+}
+
+void PressRoad::adopt(std::size_t row, const ButtonOutput& output, const TurboPhase& turbo)
+{
+    Press& press = presses_[row];
+    press = {};
+    press.down = true;
+    words_[row] = {};
+    words_[row].active = output;
+    if (output.kind != OutputKind::none)
+        press.active = &words_[row].active;
+    press.turboDown = turbo.down;
+    press.turboStart = turbo.start;
+    press.toggles = turbo.toggles;
+    carried_ = static_cast<std::uint8_t>(carried_ | 1u << row);
+}
+
+PressRoad::TurboPhase PressRoad::turbo(std::size_t row) const
+{
+    const Press& press = presses_[row];
+    return {press.turboDown, press.turboStart, press.toggles};
 }
 
 void PressRoad::apply(std::uint8_t sample, std::int64_t now, IndicatorPanel& panel)
@@ -129,8 +176,11 @@ void PressRoad::end(std::size_t row, std::int64_t now)
 {
     const Press press = presses_[row];
     presses_[row] = {};
+    carried_ = static_cast<std::uint8_t>(carried_ & ~(1u << row));
     if (press.beganLayer) {
-        layer_ = -1;
+        // A carried layer is not the one in force.
+        if (layer_ == static_cast<int>(row))
+            layer_ = -1;
         if (!press.spoiled)
             tapKeys(*press.tap);
         return;
@@ -239,5 +289,6 @@ void PressRoad::stop()
 {
     pointer_.stop();
     presses_.fill({});
+    carried_ = 0;
     layer_ = -1;
 }

@@ -149,6 +149,8 @@ private slots:
         QCOMPARE(edit.capture->text(), QStringLiteral("s"));
         pressOnKeyboard(edit.capture, "Return");
         QCOMPARE(edit.capture->text(), QStringLiteral("Return"));
+        // Released first: a press held across a change of map keeps its key.
+        keys_.mapper.applySample(0xFF, picture);
         keys_.mapper.setMapping(ButtonMapping::defaults(PadOutput::keys));
     }
 };

@@ -349,6 +349,21 @@ private slots:
             form_->btConect->click();
     }
 
+    // A followed window's profile brings its output: "Save as..." keeps it, and back at
+    // the start profile the start's output is in force again.
+    void theOutputFollowsTheProfileInForce()
+    {
+        writeProfile("racer", R"({"output": "gamepad", "buttons": {"A": "Return"}})");
+        menu_->showProfileInForce(profilePath("racer"), PadOutput::gamepad);
+        QVERIFY(menu_->saveAs(QStringLiteral("copy")));
+        QString error;
+        const std::optional<Profile> saved = loadProfile(profilePath("copy"), error);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(saved->output, PadOutput::gamepad);
+        menu_->showProfileInForce(QString(), PadOutput::keys);
+        QCOMPARE(menu_->outputInForce(), PadOutput::keys);
+    }
+
     void hundredsOfProfilesStayUsable()
     {
         const QDateTime start = QDateTime::currentDateTime().addDays(-1);

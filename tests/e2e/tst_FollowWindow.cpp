@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real binary with --auto under a real window manager (openbox) on a private X
 // server: the pad's keys follow the class of the active window, a button held across a
-// switch is let go as what it pressed, nothing switches for our own windows or ignored
-// classes, and nothing wakes the program while the focus stays.
+// switch keeps what it pressed until its release, nothing switches for our own windows
+// or ignored classes, and nothing wakes the program while the focus stays.
 #include "fixtures/e2e/ManagedWindows.h"
 #include "fixtures/e2e/Program.h"
 #include "support/Pty.h"
@@ -168,49 +168,69 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
     }
 
-    void heldButtonIsReleasedAsWhatItPressed_data()
+    void heldButtonKeepsWhatItPressed_data()
     {
         QTest::addColumn<QByteArray>("sample");
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QString>("heldBefore");
-        QTest::addColumn<QString>("heldAfter"); // the button pressed again
+        QTest::addColumn<QString>("heldAfter"); // pressed again; "": it ends held across
+        QTest::addColumn<bool>("turbo");
         QTest::newRow("key") << QByteArray("\xFE") << QByteArray("game-one") << QByteArray("Two")
                              << "z"
-                             << "x";
+                             << "x" << false;
         QTest::newRow("combination")
             << QByteArray("\xFD") << QByteArray("game-one") << QByteArray("xterm") << "qz"
-            << "b";
+            << "b" << false;
+        QTest::newRow("combination, ended while held across")
+            << QByteArray("\xFD") << QByteArray("game-one") << QByteArray("xterm") << "qz"
+            << "" << false;
         QTest::newRow("turbo") << QByteArray("\xFD") << QByteArray("two") << QByteArray("game-one")
                                << "w"
-                               << "qz";
+                               << "qz" << true;
     }
-    void heldButtonIsReleasedAsWhatItPressed()
+    void heldButtonKeepsWhatItPressed()
     {
         QFETCH(QByteArray, sample);
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(QString, heldBefore);
         QFETCH(QString, heldAfter);
+        QFETCH(bool, turbo);
         FollowingProgram run;
         ManagedWindows windows(g_display);
         QVERIFY(waitForOwnWindow(run, windows));
         QVERIFY(windows.activateAndWait(windows.make(from, from)));
         QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldBefore.toStdString()));
+        const auto switches = [&run] { return run.app.errors().count("for window class"); };
+        const qsizetype before = switches();
         // The focus moves while the button stays down, and the pad sends nothing.
         QVERIFY(windows.activateAndWait(windows.make(to, to)));
-        QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);
-        // A turbo held across the switch does not press again behind it.
-        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 300; QTest::qWait(10)) {
-            if (!t.isValid())
-                t.start();
-            QCOMPARE(run.app.probe->lettersDown(), std::string());
-        }
-        QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldAfter.toStdString()));
-        QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+        QTRY_COMPARE_WITH_TIMEOUT(switches(), before + 1, 15000);
+        // Still what it pressed: held, or a turbo still pressing at its rate.
+        if (turbo)
+            QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), heldBefore.toStdString(),
+                                      15000);
+        const auto downFor300ms = [&run](const std::string& letters, bool orNone) {
+            QElapsedTimer t;
+            for (t.start(); t.elapsed() < 300; QTest::qWait(10)) {
+                const std::string down = sorted(run.app.probe->lettersDown());
+                if (down != letters && !(orNone && down.empty()))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(downFor300ms(heldBefore.toStdString(), turbo));
         const auto pid = static_cast<pid_t>(run.app.process.processId());
-        // Held as the program ends, too.
-        QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldAfter.toStdString()));
+        if (!heldAfter.isEmpty()) {
+            // Its release lets go of what it pressed; a turbo does not press again behind.
+            QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+            QVERIFY(downFor300ms("", false));
+            // The next press takes the new map, and is held as the program ends.
+            QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldAfter.toStdString()));
+            QVERIFY(padHolds(run.pty, run.app, "\xFF", ""));
+            QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldAfter.toStdString()));
+        }
         run.app.probe->requestClose(windows.clientOf(pid));
         QVERIFY(run.app.process.waitForFinished(15000));
         QTRY_COMPARE_WITH_TIMEOUT(run.app.probe->lettersDown(), std::string(), 15000);

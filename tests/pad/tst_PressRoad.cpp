@@ -1,54 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "fixtures/pad/MapText.h"
-#include "fixtures/pad/MapperDesk.h"
+#include "fixtures/pad/PadSteps.h"
 #include "support/StrictWarnings.h"
 
 #include <QtTest>
 #include <cmath>
-
-namespace {
-
-// The sample with the buttons named by their letters (A B S T U D L R) held.
-unsigned char sampleOf(const QString& held)
-{
-    unsigned bits = 0xFF;
-    for (const QChar c : held) {
-        const std::optional<std::size_t> row = findButton(QString(c).toStdString());
-        if (!row)
-            qFatal("bad button in test: %c", c.toLatin1());
-        bits &= ~unsigned{kButtonMap[*row].mask};
-    }
-    return static_cast<unsigned char>(bits);
-}
-
-// Plays steps: "SA" is a sample with Select and A held, "" one with none, "+250" lets
-// 250 ms pass. Returns what changed: a key sent down again while down (every sample
-// repeats a held key, as any map does) is left out.
-QStringList play(Desk& desk, const QStringList& steps)
-{
-    for (const QString& step : steps) {
-        if (step.startsWith('+'))
-            desk.advanceTo(desk.now + step.mid(1).toLongLong() * 1000);
-        else
-            desk.mapper.applySample(sampleOf(step), desk);
-    }
-    QStringList changes;
-    QSet<QString> down;
-    for (const QString& event : std::as_const(desk.log)) {
-        const QString key = event.mid(1);
-        if (event.startsWith('+') && !key.contains(' ')) {
-            if (down.contains(key))
-                continue;
-            down.insert(key);
-        } else if (event.startsWith('-')) {
-            down.remove(key);
-        }
-        changes << event;
-    }
-    return changes;
-}
-
-} // namespace
 
 class PressRoadTest : public QObject
 {
