@@ -4,6 +4,7 @@
 #include "base/UniqueFd.h"
 #include "base/UniqueMapping.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +42,16 @@ public:
     // that a death in between errs on the side of a superfluous release.
     void markDown(unsigned keycode);
     void markUp(unsigned keycode);
+    // An X pointer button (1 to 31), marked and cleared as keys are.
+    void markButton(unsigned button, bool down);
+    // A spare keycode bound to a keysym the layout lacks, marked before the binding goes
+    // out and cleared once it is emptied again (or left to another copy that sends its
+    // key through it): a guardian empties what is still marked, unless another living
+    // copy binds it. False when the page has room for no more.
+    bool markSpareBound(unsigned keycode, std::uint32_t keysym);
+    void markSpareEmptied(unsigned keycode);
+    // A key on a lent keycode went up: its binding is kept for a while after.
+    void markSpareReleased();
 
     pid_t pid() const { return pid_; }
 
