@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "keys/XTestPointerSink.h"
 
+#include "keys/KeysLog.h"
 #include "keys/XTestKeySink.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ void XTestPointerSink::move(int dx, int dy)
 void XTestPointerSink::button(MouseButton button, bool down)
 {
     const auto index = static_cast<std::size_t>(button);
+    qCDebug(lcKeys, "pointer button %u %s", unsigned{kX11Buttons[index]}, down ? "down" : "up");
     if (!down) {
         release(index);
         return;

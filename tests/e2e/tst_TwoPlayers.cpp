@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -227,6 +228,67 @@ private slots:
         QVERIFY(first.app.keysWithin(200).empty()); // still down for the second
         QCOMPARE(awaitKey(*second, "\xFF", false).keycode, lent);
         QTRY_COMPARE_WITH_TIMEOUT(probe.keysymOf(lent), 0ul, 5000);
+    }
+
+    // A pointer button, like a key, stays down while another copy holds it: the killed
+    // copy's guardian releases it only when it held the button alone.
+    void pointerButtonStaysDownForItsOtherHolder_data()
+    {
+        QTest::addColumn<bool>("secondHolds");
+        QTest::newRow("the holder killed alone") << false;
+        QTest::newRow("the holder killed while the other holds it too") << true;
+    }
+
+    void pointerButtonStaysDownForItsOtherHolder()
+    {
+        QFETCH(bool, secondHolds);
+        xcb_connection_t* connection = xcb_connect(g_display.c_str(), nullptr);
+        QVERIFY(!xcb_connection_has_error(connection));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const auto leftDown = [&] {
+            xcb_query_pointer_reply_t* pointer =
+                xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+            const bool down = pointer && (pointer->mask & XCB_BUTTON_MASK_1);
+            std::free(pointer);
+            return down;
+        };
+        const auto sendUntil = [](Player& player, const char* sample, const auto& done) {
+            QElapsedTimer t;
+            t.start();
+            while (!done() && t.elapsed() < 15000) {
+                player.pty.send(sample);
+                QTest::qWait(20);
+            }
+            return done();
+        };
+        Player first("A=click:left");
+        QVERIFY(first.start());
+        first.app.probe->focusRecorder();
+        QVERIFY(sendUntil(first, "\xFE", leftDown));
+        std::unique_ptr<Player> second;
+        if (secondHolds) {
+            // Its press of a button already down changes nothing: its log says it.
+            qputenv("QT_LOGGING_RULES", "kestrafin.keys.debug=true");
+            second = std::make_unique<Player>("A=click:left");
+            qunsetenv("QT_LOGGING_RULES");
+            QVERIFY(second->start());
+            QVERIFY2(
+                sendUntil(*second, "\xFE",
+                          [&] { return second->app.errors().contains("pointer button 1 down"); }),
+                qPrintable(second->app.errors()));
+        }
+
+        const auto pid = static_cast<pid_t>(first.app.process.processId());
+        const pid_t guardian = procfs::childNamed(pid, "kestrafin-keys");
+        QVERIFY(guardian > 0);
+        ::kill(pid, SIGKILL);
+        QVERIFY(first.app.process.waitForFinished(15000));
+        while (const pid_t orphan = procfs::childNamed(::getpid(), "kestrafin-keys"))
+            QVERIFY(procfs::exitsCleanly(orphan, 15000));
+        QCOMPARE(leftDown(), secondHolds);
+        if (secondHolds)
+            QVERIFY(sendUntil(*second, "\xFF", [&] { return !leftDown(); }));
+        xcb_disconnect(connection);
     }
 };
 
