@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <sys/types.h>
 
-// The guardian process itself (see keys/KeyGuardian.h for why it exists): what it
-// does once forked, and the two calls that start it and end it. The program's handle
-// on it, KeyGuardian, owns the page and the socket and decides when.
+// The guardian process itself (see keys/KeyGuardian.h for why it exists): how it
+// waits once forked, and the two calls that start it and end it; what it releases
+// then is keys/GuardianRelease's. The program's handle on it, KeyGuardian, owns the
+// page and the socket and decides when.
 
 // One bit per X keycode. Relaxed order is enough: the guardian reads the set only after
 // the program's end has reached it through the kernel (the socket's close), which

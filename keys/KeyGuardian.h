@@ -18,8 +18,10 @@ struct GuardedKeys; // the page shared with the guardian
 // program marks each X keycode it holds in a page shared with it (a memory write, no
 // system call), and the guardian sleeps in read() on a socket until the program's end
 // closes it, however it ends. Then it opens its own X connection, sends a key-up for
-// exactly the keycodes still marked, and exits. After a clean end nothing is marked
-// and it exits without connecting. A server that is gone holds no keys either: the
+// exactly the keycodes still marked (and a release for the pointer buttons), empties
+// the spare keycodes still lent to keysyms once their keys have been up a while, and
+// exits. After a clean end nothing but a lent keycode is marked, and with none it
+// exits without connecting. A server that is gone holds no keys either: the
 // guardian complains only of one that still runs but will not take it.
 class KeyGuardian
 {
