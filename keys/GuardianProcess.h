@@ -7,17 +7,33 @@
 #include <cstdint>
 #include <sys/types.h>
 
-// The guardian process itself (see keys/KeyGuardian.h for why it exists): what it
-// does once forked, and the two calls that start it and end it. The program's handle
-// on it, KeyGuardian, owns the page and the socket and decides when.
+// The guardian process itself (see keys/KeyGuardian.h for why it exists): how it
+// waits once forked, and the two calls that start it and end it; what it releases
+// then is keys/GuardianRelease's. The program's handle on it, KeyGuardian, owns the
+// page and the socket and decides when.
 
 // One bit per X keycode. Relaxed order is enough: the guardian reads the set only after
 // the program's end has reached it through the kernel (the socket's close), which
 // orders every earlier store of the program before that read.
 struct GuardedKeys
 {
+    static constexpr int kSpares = 8;
     std::atomic<std::uint64_t> words[4];
+    std::atomic<std::uint32_t> buttons; // X pointer buttons held, bit n for button n
+    // Spare keycodes bound to a keysym the layout lacks and not yet emptied again:
+    // keycode << 32 | keysym, 0 for none.
+    std::atomic<std::uint64_t> spares[kSpares];
+    // When a key sent on a lent keycode last went up (CLOCK_MONOTONIC, ms): the binding
+    // outlives it by a while, for the focused program's late lookups.
+    std::atomic<std::int64_t> spareReleasedMs;
 };
+
+// How long a lent keycode keeps its keysym after the key's release: a program that reads
+// the release after the keycode was emptied would see it without its keysym.
+constexpr std::int64_t kSpareKeepMs = 1000;
+
+// CLOCK_MONOTONIC in milliseconds, the clock of spareReleasedMs.
+std::int64_t monotonicMs();
 
 // Forks a guardian over held, for the X display displayName (nullptr: $DISPLAY), and
 // waits until it is armed. Every signal stays blocked from before the fork until the

@@ -142,6 +142,42 @@ void KeyGuardian::markUp(unsigned keycode)
                                              std::memory_order_relaxed);
 }
 
+void KeyGuardian::markButton(unsigned button, bool down)
+{
+    if (button < 1 || button >= 32)
+        return;
+    if (down)
+        held_->buttons.fetch_or(1u << button, std::memory_order_relaxed);
+    else
+        held_->buttons.fetch_and(~(1u << button), std::memory_order_relaxed);
+}
+
+bool KeyGuardian::markSpareBound(unsigned keycode, std::uint32_t keysym)
+{
+    const std::uint64_t claim = std::uint64_t{keycode} << 32 | keysym;
+    for (auto& spare : held_->spares) {
+        const std::uint64_t marked = spare.load(std::memory_order_relaxed);
+        if (marked == 0 || marked >> 32 == keycode) {
+            spare.store(claim, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeyGuardian::markSpareEmptied(unsigned keycode)
+{
+    for (auto& spare : held_->spares) {
+        if (spare.load(std::memory_order_relaxed) >> 32 == keycode)
+            spare.store(0, std::memory_order_relaxed);
+    }
+}
+
+void KeyGuardian::markSpareReleased()
+{
+    held_->spareReleasedMs.store(monotonicMs(), std::memory_order_relaxed);
+}
+
 void KeyGuardian::releaseNowFromSignalHandler()
 {
     handOverOnce();

@@ -4,6 +4,7 @@
 #include "base/UniqueFd.h"
 #include "base/UniqueMapping.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -17,8 +18,10 @@ struct GuardedKeys; // the page shared with the guardian
 // program marks each X keycode it holds in a page shared with it (a memory write, no
 // system call), and the guardian sleeps in read() on a socket until the program's end
 // closes it, however it ends. Then it opens its own X connection, sends a key-up for
-// exactly the keycodes still marked, and exits. After a clean end nothing is marked
-// and it exits without connecting. A server that is gone holds no keys either: the
+// exactly the keycodes still marked (and a release for the pointer buttons), empties
+// the spare keycodes still lent to keysyms once their keys have been up a while, and
+// exits. After a clean end nothing but a lent keycode is marked, and with none it
+// exits without connecting. A server that is gone holds no keys either: the
 // guardian complains only of one that still runs but will not take it.
 class KeyGuardian
 {
@@ -41,6 +44,16 @@ public:
     // that a death in between errs on the side of a superfluous release.
     void markDown(unsigned keycode);
     void markUp(unsigned keycode);
+    // An X pointer button (1 to 31), marked and cleared as keys are.
+    void markButton(unsigned button, bool down);
+    // A spare keycode bound to a keysym the layout lacks, marked before the binding goes
+    // out and cleared once it is emptied again (or left to another copy that sends its
+    // key through it): a guardian empties what is still marked, unless another living
+    // copy binds it. False when the page has room for no more.
+    bool markSpareBound(unsigned keycode, std::uint32_t keysym);
+    void markSpareEmptied(unsigned keycode);
+    // A key on a lent keycode went up: its binding is kept for a while after.
+    void markSpareReleased();
 
     pid_t pid() const { return pid_; }
 

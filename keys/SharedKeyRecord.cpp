@@ -176,6 +176,7 @@ SharedKeyRecord::~SharedKeyRecord()
         word.store(0);
     for (auto& spare : mine.spares)
         spare.store(0);
+    mine.buttons.store(0);
     table_->inUse.fetch_and(~(1u << slot_));
 }
 
@@ -243,15 +244,60 @@ std::uint32_t SharedKeyRecord::othersBinding(unsigned keycode, pid_t owner, int 
     return 0;
 }
 
-bool SharedKeyRecord::claimSpare(unsigned keycode, std::uint32_t keysym)
+void SharedKeyRecord::holdButton(unsigned button)
 {
-    if (slot_ < 0 || keycode >= 256 || keysym == 0)
+    if (slot_ >= 0 && button >= 1 && button < 32)
+        table_->slots[slot_].buttons.fetch_or(1u << button);
+}
+
+bool SharedKeyRecord::letGoButton(unsigned button)
+{
+    if (slot_ < 0 || button < 1 || button >= 32)
         return false;
+    // As letGo: forgotten first, then the others are looked at.
+    table_->slots[slot_].buttons.fetch_and(~(1u << button));
+    return otherHoldsButton(1u << button, 0);
+}
+
+bool SharedKeyRecord::buttonHeldByOther(unsigned button, pid_t owner) const
+{
+    return button >= 1 && button < 32 && otherHoldsButton(1u << button, owner);
+}
+
+bool SharedKeyRecord::otherHoldsButton(std::uint32_t bit, pid_t owner) const
+{
+    std::uint32_t others = table_->inUse.load() & otherSlots_;
+    while (others != 0) {
+        const int slot = __builtin_ctz(others);
+        others &= others - 1;
+        const SharedKeyTable::Slot& theirs = table_->slots[slot];
+        if ((owner == 0 || theirs.owner.load() != owner) && (theirs.buttons.load() & bit) &&
+            slotLives(slot))
+            return true;
+    }
+    return false;
+}
+
+bool SharedKeyRecord::lockClaims()
+{
     flock lock = lockAt(kClaimsLock, F_WRLCK);
     while (::fcntl(file_.get(), F_OFD_SETLKW, &lock) != 0) {
         if (errno != EINTR)
             return false;
     }
+    return true;
+}
+
+void SharedKeyRecord::unlockClaims()
+{
+    flock lock = lockAt(kClaimsLock, F_UNLCK);
+    ::fcntl(file_.get(), F_OFD_SETLK, &lock);
+}
+
+bool SharedKeyRecord::claimSpare(unsigned keycode, std::uint32_t keysym)
+{
+    if (slot_ < 0 || keycode >= 256 || keysym == 0 || !lockClaims())
+        return false;
     const std::uint32_t bound = othersBinding(keycode, 0, slot_);
     bool claimed = false;
     if (bound == 0 || bound == keysym) {
@@ -265,8 +311,7 @@ bool SharedKeyRecord::claimSpare(unsigned keycode, std::uint32_t keysym)
             }
         }
     }
-    lock.l_type = F_UNLCK;
-    ::fcntl(file_.get(), F_OFD_SETLK, &lock);
+    unlockClaims();
     return claimed;
 }
 

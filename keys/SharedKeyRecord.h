@@ -49,6 +49,12 @@ public:
     // guardian of a copy that died asks it before releasing one.
     bool heldByOther(unsigned keycode, pid_t owner) const;
 
+    // The same for X pointer buttons (1 to 31), which the server shares between copies
+    // as it shares keys.
+    void holdButton(unsigned button);
+    bool letGoButton(unsigned button);
+    bool buttonHeldByOther(unsigned button, pid_t owner) const;
+
     // A spare keycode, bound for a while to a keysym the layout lacks: claimed for this
     // copy unless another living copy has it bound to another keysym (false then, and
     // false when this copy has kSparesPerSlot claimed). Claiming what another copy binds
@@ -59,6 +65,13 @@ public:
     // bound to; 0 when none: then its binding may be restored.
     std::uint32_t spareBoundByOther(unsigned keycode, pid_t owner) const;
 
+    // Held by claimSpare while it claims: a guardian emptying a dead copy's spare holds
+    // it from its look at the claims until the server has the binding emptied, so that
+    // no copy claims the keycode in between and sees its binding undone. False when the
+    // lock cannot be had.
+    bool lockClaims();
+    void unlockClaims();
+
     const std::string& path() const { return path_; }
 
 private:
@@ -66,6 +79,7 @@ private:
     static std::unique_ptr<SharedKeyRecord> map(const char* displayName, bool create,
                                                 std::string& error);
     bool slotLives(int slot) const;
+    bool otherHoldsButton(std::uint32_t bit, pid_t owner) const;
     std::uint32_t othersBinding(unsigned keycode, pid_t owner, int exceptSlot) const;
 
     UniqueFd file_;

@@ -19,6 +19,7 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
                                                    std::span<const std::uint32_t> keysyms)
 {
     std::vector<Key> keys;
+    std::uint16_t level3Key = 0;
     if (keysyms.empty()) {
         // The default letters stay at their US places, whatever the layout: the reader
         // gets the key the pad has always sent.
@@ -35,7 +36,9 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
                         ", so the virtual keyboard cannot send it";
                 return nullptr;
             }
-            keys.push_back({keysym, place->code, place->shifted});
+            keys.push_back({keysym, place->code, place->shifted, place->level3});
+            if (place->level3)
+                level3Key = places.level3Key();
         }
     }
     bool anyShifted = false;
@@ -43,21 +46,25 @@ std::unique_ptr<UinputKeySink> UinputKeySink::open(const char* uinputPath, std::
         anyShifted = anyShifted || key.shifted;
     auto device = UinputDevice::create(
         uinputPath, kDeviceName, "keyboard",
-        [&keys, anyShifted](libevdev* description) {
+        [&keys, anyShifted, level3Key](libevdev* description) {
             libevdev_enable_event_type(description, EV_KEY);
             for (const Key& key : keys)
                 libevdev_enable_event_code(description, EV_KEY, key.code, nullptr);
             if (anyShifted)
                 libevdev_enable_event_code(description, EV_KEY, KEY_LEFTSHIFT, nullptr);
+            if (level3Key != 0)
+                libevdev_enable_event_code(description, EV_KEY, level3Key, nullptr);
         },
         error);
     if (!device)
         return nullptr;
-    return std::unique_ptr<UinputKeySink>(new UinputKeySink(std::move(device), std::move(keys)));
+    return std::unique_ptr<UinputKeySink>(
+        new UinputKeySink(std::move(device), std::move(keys), level3Key));
 }
 
-UinputKeySink::UinputKeySink(std::unique_ptr<UinputDevice> device, std::vector<Key> keys)
-    : device_(std::move(device)), keys_(std::move(keys))
+UinputKeySink::UinputKeySink(std::unique_ptr<UinputDevice> device, std::vector<Key> keys,
+                             std::uint16_t level3Key)
+    : device_(std::move(device)), keys_(std::move(keys)), level3Key_(level3Key)
 {
 }
 
@@ -89,12 +96,18 @@ void UinputKeySink::sendKey(std::uint32_t keysym, bool down)
         return;
     qCDebug(lcKeys, "key %s %s (evdev code %u)", keysymName(keysym).c_str(), down ? "down" : "up",
             unsigned{key->code});
-    // Shift goes down before the first second-level key and up after the last; a
-    // repeated key-down or a key-up of a key not held leaves it as it is.
-    if (key->shifted && down && !key->held && shiftedHeld_++ == 0)
+    // Shift goes down before the first shifted key and up after the last, and the
+    // level-3 key inside it likewise; a repeated key-down or a key-up of a key not held
+    // leaves them as they are.
+    const bool pressing = down && !key->held, releasing = !down && key->held;
+    if (key->shifted && pressing && shiftedHeld_++ == 0)
         write(KEY_LEFTSHIFT, true);
+    if (key->level3 && pressing && level3Held_++ == 0)
+        write(level3Key_, true);
     write(key->code, down);
-    if (key->shifted && !down && key->held && --shiftedHeld_ == 0)
+    if (key->level3 && releasing && --level3Held_ == 0)
+        write(level3Key_, false);
+    if (key->shifted && releasing && --shiftedHeld_ == 0)
         write(KEY_LEFTSHIFT, false);
     key->held = down;
 }

@@ -14,7 +14,8 @@ class UinputDevice;
 // A virtual keyboard in the kernel, which every Wayland compositor and the console
 // read like a real one. It sends key positions, which the reader's layout turns into
 // keysyms: each keysym goes out on the key where the session's layout has it
-// (keys/KeymapPlaces), with Shift for a second-level one.
+// (keys/KeymapPlaces), with Shift for a second-level one and the layout's level-3 key
+// (AltGr) for a third- or fourth-level one.
 class UinputKeySink final : public KeySink
 {
 public:
@@ -41,15 +42,19 @@ public:
         std::uint32_t keysym;
         std::uint16_t code; // KEY_*
         bool shifted;
+        bool level3 = false;
         bool held = false;
     };
 
 private:
-    UinputKeySink(std::unique_ptr<UinputDevice> device, std::vector<Key> keys);
+    UinputKeySink(std::unique_ptr<UinputDevice> device, std::vector<Key> keys,
+                  std::uint16_t level3Key);
     Key* find(std::uint32_t keysym);
     void write(unsigned code, bool down);
 
     std::unique_ptr<UinputDevice> device_;
-    std::vector<Key> keys_; // nothing else is ever written
+    std::vector<Key> keys_;   // nothing else is ever written
+    std::uint16_t level3Key_; // KEY_*; 0 when no key needs it
     unsigned shiftedHeld_ = 0;
+    unsigned level3Held_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstdint>
 #include <unistd.h>
 #include <utility>
@@ -52,9 +53,16 @@ XTestKeySink::XTestKeySink(_XDisplay* display, KeyGuardian* guardian,
 
 XTestKeySink::~XTestKeySink()
 {
-    // What is still lent goes back, so that no keycode keeps a key of ours.
-    while (!spares_.empty())
-        restoreSpare(spares_.back().keycode);
+    // What is still lent goes back, so that no keycode keeps a key of ours. A guardian
+    // empties it once the key has been up for its while, as the timer would have, and
+    // the exit does not wait for that; without one it is emptied now.
+    if (!guardian_) {
+        while (!spares_.empty())
+            restoreSpare(spares_.back().keycode);
+    } else if (std::any_of(spares_.begin(), spares_.end(),
+                           [](const SpareBinding& spare) { return spare.held; })) {
+        guardian_->markSpareReleased();
+    }
     flush();
     layoutWatch_.reset();
     XCloseDisplay(display_);
@@ -140,7 +148,14 @@ unsigned XTestKeySink::lookUp(Key& key)
                 found = upper != lower ? upper : NoSymbol;
             }
             if (found == key.keysym) {
-                key.keycode = static_cast<unsigned char>(minKeycode_ + static_cast<int>(i));
+                const auto keycode = static_cast<unsigned>(minKeycode_) + static_cast<unsigned>(i);
+                // Another copy's lent keycode: sent through only as a spare claimed too,
+                // so that neither copy (nor its guardian) empties it under the other.
+                if (record_ && record_->spareBoundByOther(keycode, ::getpid()) == key.keysym) {
+                    key.missing = true;
+                    return 0;
+                }
+                key.keycode = static_cast<unsigned char>(keycode);
                 key.shifted = level == 1;
                 return key.keycode;
             }
@@ -148,53 +163,6 @@ unsigned XTestKeySink::lookUp(Key& key)
     }
     key.missing = true;
     return 0;
-}
-
-unsigned XTestKeySink::bindSpare(std::uint32_t keysym)
-{
-    if (!layoutRead_)
-        readLayout();
-    // The highest keycodes with no keysym are the least likely to be on a real keyboard.
-    const std::size_t count = perKeycode_ > 0 ? layout_.size() / perKeycode_ : 0;
-    for (std::size_t i = count; i-- > 0;) {
-        const auto keycode = static_cast<unsigned char>(minKeycode_ + static_cast<int>(i));
-        bool empty = true;
-        for (int level = 0; level < perKeycode_; ++level)
-            empty = empty && layout_[i * perKeycode_ + level] == NoSymbol;
-        for (const SpareBinding& spare : spares_)
-            empty = empty && spare.keycode != keycode;
-        // Another copy on this display may have lent the same keycode to another key.
-        if (!empty || (record_ && !record_->claimSpare(keycode, keysym)))
-            continue;
-        KeySym bound = keysym;
-        XChangeKeyboardMapping(display_, keycode, 1, &bound, 1);
-        spares_.push_back({keycode, keysym, true});
-        return keycode;
-    }
-    return 0;
-}
-
-void XTestKeySink::restoreSpare(unsigned keycode)
-{
-    for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
-        if (spare->keycode != keycode)
-            continue;
-        if (record_)
-            record_->releaseSpare(keycode);
-        // Emptied only when no other copy still sends its key through it.
-        if (!record_ || record_->spareBoundByOther(keycode, ::getpid()) == 0) {
-            KeySym none = NoSymbol;
-            XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &none, 1);
-            // Sent now: no later key event may be needed to carry it.
-            XFlush(display_);
-        }
-        for (Key& key : keys_) {
-            if (key.keysym == spare->keysym)
-                key.keycode = 0;
-        }
-        spares_.erase(spare);
-        return;
-    }
 }
 
 void XTestKeySink::sendKey(std::uint32_t keysym, bool down)

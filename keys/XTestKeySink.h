@@ -50,6 +50,13 @@ public:
     unsigned keycodeFor(std::uint32_t keysym);
     // The connection the keys go out on, for the pointer's events to share.
     xcb_connection_t* connection() const { return connection_; }
+    // Pointer buttons sent on that connection are told to the guardian and to the other
+    // copies as keys are: before the press goes out; as the release would be queued
+    // (false: another living copy still holds the button, and its release must not go
+    // out); and once the release has been sent.
+    void holdButton(unsigned button);
+    bool mayReleaseButton(unsigned button);
+    void buttonReleased(unsigned button);
 
 private:
     struct Key
@@ -76,6 +83,7 @@ private:
     unsigned lookUp(Key& key);
     void readLayout();
     unsigned bindSpare(std::uint32_t keysym);
+    unsigned shareSpare(std::uint32_t keysym);
     void releaseSpare(unsigned keycode);
     void restoreSpare(unsigned keycode);
     void restoreIdleSpares();

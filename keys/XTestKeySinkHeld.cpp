@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The XTest sink's bookkeeping of the Shift it holds for second-level keys and of the
 // keycodes it lends, which needs nothing of Xlib.
+#include "keys/GuardianProcess.h"
+#include "keys/KeyGuardian.h"
 #include "keys/XTestKeySink.h"
 
 #include <QTimer>
@@ -8,10 +10,6 @@
 namespace {
 
 constexpr std::uint32_t kShiftL = 0xffe1, kShiftR = 0xffe2;
-
-// How long a lent keycode keeps its keysym after the key's release: a program that reads
-// the release after the keycode was emptied would see it without its keysym.
-constexpr int kSpareRestoreMs = 1000;
 
 } // namespace
 
@@ -27,7 +25,10 @@ void XTestKeySink::releaseSpare(unsigned keycode)
             QObject::connect(spareRestore_.get(), &QTimer::timeout, spareRestore_.get(),
                              [this] { restoreIdleSpares(); });
         }
-        spareRestore_->start(kSpareRestoreMs);
+        spareRestore_->start(static_cast<int>(kSpareKeepMs));
+        // Should the program end before the timer fires, its guardian waits as long.
+        if (guardian_)
+            guardian_->markSpareReleased();
     }
 }
 
@@ -37,6 +38,29 @@ void XTestKeySink::restoreIdleSpares()
         if (!spares_[i].held)
             restoreSpare(spares_[i].keycode);
     }
+}
+
+void XTestKeySink::holdButton(unsigned button)
+{
+    if (guardian_)
+        guardian_->markButton(button, true);
+    if (record_)
+        record_->holdButton(button);
+}
+
+bool XTestKeySink::mayReleaseButton(unsigned button)
+{
+    if (record_ && record_->letGoButton(button)) {
+        buttonReleased(button); // the other copy's to release now, or its guardian's
+        return false;
+    }
+    return true;
+}
+
+void XTestKeySink::buttonReleased(unsigned button)
+{
+    if (guardian_)
+        guardian_->markButton(button, false);
 }
 
 bool XTestKeySink::padHoldsShift(unsigned keycode) const

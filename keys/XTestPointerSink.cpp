@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "keys/XTestPointerSink.h"
 
+#include "keys/KeysLog.h"
 #include "keys/XTestKeySink.h"
 
 #include <algorithm>
@@ -24,13 +25,15 @@ std::int16_t clamped(int value)
 
 } // namespace
 
-XTestPointerSink::XTestPointerSink(XTestKeySink& keys) : connection_(keys.connection()) {}
+XTestPointerSink::XTestPointerSink(XTestKeySink& keys) : keys_(keys), connection_(keys.connection())
+{
+}
 
 XTestPointerSink::~XTestPointerSink()
 {
     for (std::size_t b = 0; b < held_.size(); ++b) {
         if (held_[b])
-            fakeButton(kX11Buttons[b], false);
+            release(b);
     }
     flush();
 }
@@ -45,8 +48,26 @@ void XTestPointerSink::move(int dx, int dy)
 void XTestPointerSink::button(MouseButton button, bool down)
 {
     const auto index = static_cast<std::size_t>(button);
-    held_[index] = down;
-    fakeButton(kX11Buttons[index], down);
+    qCDebug(lcKeys, "pointer button %u %s", unsigned{kX11Buttons[index]}, down ? "down" : "up");
+    if (!down) {
+        release(index);
+        return;
+    }
+    held_[index] = true;
+    keys_.holdButton(kX11Buttons[index]);
+    fakeButton(kX11Buttons[index], true);
+}
+
+void XTestPointerSink::release(std::size_t index)
+{
+    // Marked up only once the release is sent: a death before leaves the guardian a
+    // superfluous release, never a missing one.
+    held_[index] = false;
+    const unsigned char x11Button = kX11Buttons[index];
+    if (!keys_.mayReleaseButton(x11Button))
+        return;
+    fakeButton(x11Button, false);
+    queuedUps_ |= 1u << x11Button;
 }
 
 void XTestPointerSink::wheel(int notches)
@@ -67,4 +88,9 @@ void XTestPointerSink::fakeButton(unsigned char x11Button, bool down)
 void XTestPointerSink::flush()
 {
     xcb_flush(connection_);
+    for (const unsigned char x11Button : kX11Buttons) {
+        if (queuedUps_ & (1u << x11Button))
+            keys_.buttonReleased(x11Button);
+    }
+    queuedUps_ = 0;
 }

@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -145,6 +146,149 @@ private slots:
             first.pty.send("\xFF");
         second.pty.send("\xFF");
         QTRY_COMPARE_WITH_TIMEOUT(probe.lettersDown(), std::string(), 15000);
+    }
+
+    // A keysym the layout lacks goes down on a keycode the first copy lends it. Killed,
+    // the first leaves the lent keycode to its guardian, which empties it once the key
+    // has been up a while, unless the second still sends the same keysym through it:
+    // then it stays bound, and the second empties it after its own release.
+    void lentKeycodeIsEmptiedWhenNobodySendsThroughIt_data()
+    {
+        QTest::addColumn<bool>("secondShares");
+        QTest::newRow("the lender killed alone") << false;
+        QTest::newRow("the lender killed while the other sends through it") << true;
+    }
+
+    void lentKeycodeIsEmptiedWhenNobodySendsThroughIt()
+    {
+        QFETCH(bool, secondShares);
+        const auto f24 = static_cast<unsigned long>(keysymFromWord("F24"));
+        Player first("A=F24");
+        QVERIFY(first.start());
+        X11Probe& probe = *first.app.probe;
+        probe.focusRecorder();
+        // The first key event of that direction the recorder sees (a key-down of F24).
+        const auto awaitKey = [&](Player& player, const QByteArray& sample, bool down) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 15000) {
+                player.pty.send(sample.toStdString());
+                for (int look = 0; look < 10; ++look) {
+                    for (const X11Probe::Key& k : probe.takeKeys()) {
+                        if (k.down == down && k.keycode != 0 && (k.keysym == f24 || !down))
+                            return k;
+                    }
+                    QTest::qWait(10);
+                }
+            }
+            return X11Probe::Key{'?', down};
+        };
+        const unsigned lent = awaitKey(first, "\xFE", true).keycode;
+        QVERIFY(lent != 0);
+        QCOMPARE(probe.keysymOf(lent), f24);
+
+        std::unique_ptr<Player> second;
+        if (secondShares) {
+            // Its key-down on a keycode already down reaches no window: its log says it.
+            qputenv("QT_LOGGING_RULES", "kestrafin.keys.debug=true");
+            second = std::make_unique<Player>("A=F24");
+            qunsetenv("QT_LOGGING_RULES");
+            QVERIFY(second->start());
+            const QString pressed = QStringLiteral("key F24 down (X keycode %1)").arg(lent);
+            QElapsedTimer t;
+            t.start();
+            while (!second->app.errors().contains(pressed) && t.elapsed() < 15000) {
+                second->pty.send("\xFE");
+                QTest::qWait(20);
+            }
+            QVERIFY2(second->app.errors().contains(pressed), qPrintable(second->app.errors()));
+        }
+
+        const auto pid = static_cast<pid_t>(first.app.process.processId());
+        const pid_t guardian = procfs::childNamed(pid, "kestrafin-keys");
+        QVERIFY(guardian > 0);
+        probe.takeKeys();
+        ::kill(pid, SIGKILL);
+        QVERIFY(first.app.process.waitForFinished(15000));
+        QVERIFY(procfs::exitsCleanly(guardian, 15000));
+        // The wait for the binding's last moments, orphaned to this test (with the ended
+        // guardians of earlier copies, which nobody reaped).
+        while (const pid_t orphan = procfs::childNamed(::getpid(), "kestrafin-keys"))
+            QVERIFY(procfs::exitsCleanly(orphan, 15000));
+        if (!secondShares) {
+            // Released by the guardian, then emptied.
+            const std::vector<X11Probe::Key> keys = first.app.keysWithin(200);
+            QVERIFY(!keys.empty());
+            QCOMPARE(keys.front().keycode, lent);
+            QVERIFY(!keys.front().down);
+            QCOMPARE(probe.keysymOf(lent), 0ul);
+            return;
+        }
+        QCOMPARE(probe.keysymOf(lent), f24);
+        QVERIFY(first.app.keysWithin(200).empty()); // still down for the second
+        QCOMPARE(awaitKey(*second, "\xFF", false).keycode, lent);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.keysymOf(lent), 0ul, 5000);
+    }
+
+    // A pointer button, like a key, stays down while another copy holds it: the killed
+    // copy's guardian releases it only when it held the button alone.
+    void pointerButtonStaysDownForItsOtherHolder_data()
+    {
+        QTest::addColumn<bool>("secondHolds");
+        QTest::newRow("the holder killed alone") << false;
+        QTest::newRow("the holder killed while the other holds it too") << true;
+    }
+
+    void pointerButtonStaysDownForItsOtherHolder()
+    {
+        QFETCH(bool, secondHolds);
+        xcb_connection_t* connection = xcb_connect(g_display.c_str(), nullptr);
+        QVERIFY(!xcb_connection_has_error(connection));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const auto leftDown = [&] {
+            xcb_query_pointer_reply_t* pointer =
+                xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+            const bool down = pointer && (pointer->mask & XCB_BUTTON_MASK_1);
+            std::free(pointer);
+            return down;
+        };
+        const auto sendUntil = [](Player& player, const char* sample, const auto& done) {
+            QElapsedTimer t;
+            t.start();
+            while (!done() && t.elapsed() < 15000) {
+                player.pty.send(sample);
+                QTest::qWait(20);
+            }
+            return done();
+        };
+        Player first("A=click:left");
+        QVERIFY(first.start());
+        first.app.probe->focusRecorder();
+        QVERIFY(sendUntil(first, "\xFE", leftDown));
+        std::unique_ptr<Player> second;
+        if (secondHolds) {
+            // Its press of a button already down changes nothing: its log says it.
+            qputenv("QT_LOGGING_RULES", "kestrafin.keys.debug=true");
+            second = std::make_unique<Player>("A=click:left");
+            qunsetenv("QT_LOGGING_RULES");
+            QVERIFY(second->start());
+            QVERIFY2(
+                sendUntil(*second, "\xFE",
+                          [&] { return second->app.errors().contains("pointer button 1 down"); }),
+                qPrintable(second->app.errors()));
+        }
+
+        const auto pid = static_cast<pid_t>(first.app.process.processId());
+        const pid_t guardian = procfs::childNamed(pid, "kestrafin-keys");
+        QVERIFY(guardian > 0);
+        ::kill(pid, SIGKILL);
+        QVERIFY(first.app.process.waitForFinished(15000));
+        while (const pid_t orphan = procfs::childNamed(::getpid(), "kestrafin-keys"))
+            QVERIFY(procfs::exitsCleanly(orphan, 15000));
+        QCOMPARE(leftDown(), secondHolds);
+        if (secondHolds)
+            QVERIFY(sendUntil(*second, "\xFF", [&] { return !leftDown(); }));
+        xcb_disconnect(connection);
     }
 };
 

@@ -21,12 +21,14 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<int>("code"); // -1: no key makes it
         QTest::addColumn<bool>("shifted");
+        QTest::addColumn<bool>("level3"); // with the layout's AltGr
         const struct
         {
             const char* layout;
             const char* word;
             int code;
             bool shifted;
+            bool level3 = false;
         } rows[] = {
             {"us", "a", KEY_A, false},
             {"us", "z", KEY_Z, false},
@@ -55,10 +57,23 @@ private slots:
             {"de", "plus", KEY_RIGHTBRACE, false},
             {"de", "dead_acute", KEY_EQUAL, false},
             {"ru", "Cyrillic_a", KEY_F, false},
+            // Third and fourth levels: AltGr, and Shift with it; a level Shift reaches
+            // is preferred to one that needs AltGr.
+            {"de", "at", KEY_Q, false, true},
+            {"de", "bar", KEY_102ND, false, true},
+            {"de", "backslash", KEY_MINUS, false, true},
+            {"de", "braceleft", KEY_7, false, true},
+            {"de", "asciitilde", KEY_RIGHTBRACE, false, true},
+            {"de", "mu", KEY_M, false, true},
+            {"de", "sterling", KEY_3, true, true},
+            {"de", "section", KEY_3, true, false},
+            {"de", "EuroSign", KEY_EURO, false}, // its own key, before AltGr+E
+            {"fr", "at", KEY_0, false, true},
+            {"us", "at", KEY_2, true, false},
         };
         for (const auto& row : rows)
             QTest::addRow("%s %s", row.layout, row.word)
-                << row.layout << row.word << row.code << row.shifted;
+                << row.layout << row.word << row.code << row.shifted << row.level3;
     }
     void theLayoutPlacesEachKeysym()
     {
@@ -66,14 +81,42 @@ private slots:
         QFETCH(QString, word);
         QFETCH(int, code);
         QFETCH(bool, shifted);
+        QFETCH(bool, level3);
         const KeymapPlaces places(layout.toLatin1().constData());
         QVERIFY(places.haveLayout());
         const std::uint32_t keysym = keysymFromWord(word.toStdString());
         QVERIFY(keysym != 0);
         const std::optional<KeymapPlaces::Place> place = places.placeOf(keysym);
         QCOMPARE(place ? int(place->code) : -1, code);
-        if (place)
+        if (place) {
             QCOMPARE(place->shifted, shifted);
+            QCOMPARE(place->level3, level3);
+        }
+    }
+
+    // The key a level-3 place is pressed with: the one the layout makes AltGr.
+    void theLevel3KeyIsTheLayouts_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("code");
+        QTest::newRow("de: Right Alt") << "de"
+                                       << "" << KEY_RIGHTALT;
+        QTest::newRow("fr: Right Alt") << "fr"
+                                       << "" << KEY_RIGHTALT;
+        QTest::newRow("us altgr-intl: Right Alt") << "us"
+                                                  << "altgr-intl" << KEY_RIGHTALT;
+    }
+    void theLevel3KeyIsTheLayouts()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, variant);
+        QFETCH(int, code);
+        const QByteArray variantName = variant.toLatin1();
+        const KeymapPlaces places(layout.toLatin1().constData(),
+                                  variant.isEmpty() ? nullptr : variantName.constData());
+        QVERIFY(places.haveLayout());
+        QCOMPARE(int(places.level3Key()), code);
     }
 
     // The word is refused before any device is made, so this needs no /dev/uinput.

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kDisplay = ":7";
 constexpr unsigned kKey = 38;
 constexpr unsigned kSpare = 200;
+constexpr unsigned kButton = 1; // X's left button
 constexpr std::uint32_t kF13 = 0xffca, kF14 = 0xffcb;
 
 // Another copy of the program: a child with a slot of its own, which does what act
@@ -80,42 +81,58 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
     }
 
+    // Keys and pointer buttons alike: the server shares both between the copies.
     void keyUpWaitsForLivingHolders_data()
     {
+        QTest::addColumn<bool>("button");
         QTest::addColumn<unsigned>("otherHolds");
         QTest::addColumn<bool>("otherLetsGo");
         QTest::addColumn<bool>("otherKilled");
         QTest::addColumn<bool>("withheld");
-        QTest::newRow("the other holds it") << kKey << false << false << true;
-        QTest::newRow("the other let go first") << kKey << true << false << false;
-        QTest::newRow("the other holds it and was killed") << kKey << false << true << false;
-        QTest::newRow("the other holds another key") << kKey + 1 << false << false << false;
+        for (const bool button : {false, true}) {
+            const unsigned code = button ? kButton : kKey;
+            const char* kind = button ? "button" : "key";
+            QTest::addRow("%s: the other holds it", kind)
+                << button << code << false << false << true;
+            QTest::addRow("%s: the other let go first", kind)
+                << button << code << true << false << false;
+            QTest::addRow("%s: the other holds it and was killed", kind)
+                << button << code << false << true << false;
+            QTest::addRow("%s: the other holds another", kind)
+                << button << code + 1 << false << false << false;
+        }
     }
 
     void keyUpWaitsForLivingHolders()
     {
+        QFETCH(bool, button);
         QFETCH(unsigned, otherHolds);
         QFETCH(bool, otherLetsGo);
         QFETCH(bool, otherKilled);
         QFETCH(bool, withheld);
+        const unsigned mineHolds = button ? kButton : kKey;
         std::string why;
         const auto mine = SharedKeyRecord::open(kDisplay, why);
         QVERIFY2(mine, why.c_str());
-        mine->hold(kKey);
+        button ? mine->holdButton(mineHolds) : mine->hold(mineHolds);
         OtherCopy other([&](SharedKeyRecord& record) {
-            record.hold(otherHolds);
+            button ? record.holdButton(otherHolds) : record.hold(otherHolds);
             if (otherLetsGo)
-                record.letGo(otherHolds);
+                button ? (void)record.letGoButton(otherHolds) : (void)record.letGo(otherHolds);
         });
         QVERIFY(other.started());
         if (otherKilled)
             other.kill();
-        QCOMPARE(mine->letGo(kKey), withheld);
+        QCOMPARE(button ? mine->letGoButton(mineHolds) : mine->letGo(mineHolds), withheld);
         // The guardian of a copy that died asks the same, leaving out its own copy.
         const auto observer = SharedKeyRecord::observe(kDisplay);
         QVERIFY(observer);
-        QCOMPARE(observer->heldByOther(otherHolds, ::getpid()), !otherLetsGo && !otherKilled);
-        QVERIFY(!observer->heldByOther(otherHolds, other.pid()));
+        const auto heldByOther = [&](pid_t owner) {
+            return button ? observer->buttonHeldByOther(otherHolds, owner)
+                          : observer->heldByOther(otherHolds, owner);
+        };
+        QCOMPARE(heldByOther(::getpid()), !otherLetsGo && !otherKilled);
+        QVERIFY(!heldByOther(other.pid()));
     }
 
     void killedCopysSlotIsTakenAgain()

@@ -365,6 +365,39 @@ private slots:
         QVERIFY(EvdevProbe::find(kName, 0) == nullptr);
     }
 
+    // A German user's AltGr keys: the layout's level-3 key, Right Alt, goes down around
+    // them, and inside Shift for a fourth-level one; the device has just those keys.
+    void sendsAltGrKeysWithTheLayoutsLevel3Key()
+    {
+        constexpr std::uint32_t at = 0x40, bar = 0x7c, sterling = 0xa3;
+        qputenv("XKB_DEFAULT_LAYOUT", "de");
+        std::string error;
+        const std::uint32_t keysyms[] = {at, bar, sterling};
+        auto sink = UinputKeySink::open(nullptr, error, keysyms);
+        qunsetenv("XKB_DEFAULT_LAYOUT");
+        QVERIFY2(sink, error.c_str());
+        auto probe = EvdevProbe::find(kName, kAppears);
+        QVERIFY(probe);
+        std::vector<unsigned> keys{KEY_Q, KEY_3, KEY_102ND, KEY_LEFTSHIFT, KEY_RIGHTALT};
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(probe->keys(), keys);
+
+        sink->sendKey(at, true);
+        QCOMPARE(readKeys(*probe, 2), QStringLiteral("+RIGHTALT +Q"));
+        sink->sendKey(bar, true); // under the AltGr already down
+        QCOMPARE(readKeys(*probe, 1), QStringLiteral("+102ND"));
+        sink->sendKey(at, false);
+        QCOMPARE(readKeys(*probe, 1), QStringLiteral("-Q"));
+        sink->sendKey(bar, false);
+        QCOMPARE(readKeys(*probe, 2), QStringLiteral("-102ND -RIGHTALT"));
+        sink->sendKey(sterling, true);
+        QCOMPARE(readKeys(*probe, 3), QStringLiteral("+LEFTSHIFT +RIGHTALT +3"));
+        sink->sendKey(sterling, false);
+        QCOMPARE(readKeys(*probe, 3), QStringLiteral("-3 -RIGHTALT -LEFTSHIFT"));
+        sink.reset();
+        QCOMPARE(untilGone(*probe), QStringLiteral("gone"));
+    }
+
     void explainsWhyThereIsNoSink_data()
     {
         QTest::addColumn<bool>("asNobody");
