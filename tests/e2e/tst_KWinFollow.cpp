@@ -45,6 +45,7 @@ private:
     QTemporaryDir runtime_; // XDG_RUNTIME_DIR: KWin's wayland-0, the bus address
     QTemporaryDir home_;    // HOME: the copy of KWin, the test's scripts, the profiles
     QProcess kwin_;
+    QString kwinLog_;
     QString bus_;
     QString owner_;
     std::map<QString, std::unique_ptr<QProcess>> clients_;
@@ -106,26 +107,48 @@ private:
         QCOMPARE(QProcess::execute("chown", {"-R", owner_, path}), 0);
     }
 
-    // KWin's own way of activating a window: a script of the test's, run once.
+    // KWin's own way of activating a window: a script of the test's, run until it finds
+    // the window (one that is still mapping is not there yet) and says so in KWin's log.
     void activate(const QString& appId)
     {
-        const QString name = QStringLiteral("kestrafin-test-%1").arg(++scripts_);
-        QFile script(home_.filePath(name + ".js"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("var all = workspace.clientList();\n"
-                                    "for (var i = 0; i < all.length; ++i)\n"
-                                    "    if (String(all[i].resourceClass) == \"%1\")\n"
-                                    "        workspace.activeClient = all[i];\n")
-                         .arg(appId)
-                         .toUtf8());
-        script.close();
-        giveToUser(script.fileName());
-        const QString id = kwinCall("/Scripting", "org.kde.kwin.Scripting.loadScript",
-                                    {"string:" + script.fileName(), "string:" + name})
-                               .section(' ', -1);
-        QVERIFY2(id.toInt() >= 0 && !id.isEmpty(), qPrintable(id));
-        kwinCall('/' + id, "org.kde.kwin.Script.run", {});
-        kwinCall("/Scripting", "org.kde.kwin.Scripting.unloadScript", {"string:" + name});
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            const QString name = QStringLiteral("kestrafin-test-%1").arg(++scripts_);
+            QFile script(home_.filePath(name + ".js"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("var all = workspace.clientList();\n"
+                                        "for (var i = 0; i < all.length; ++i) {\n"
+                                        "    if (String(all[i].resourceClass) == \"%1\") {\n"
+                                        "        workspace.activeClient = all[i];\n"
+                                        "        print(\"%2 activated\");\n"
+                                        "    }\n"
+                                        "}\n")
+                             .arg(appId, name)
+                             .toUtf8());
+            script.close();
+            giveToUser(script.fileName());
+            const QString id = kwinCall("/Scripting", "org.kde.kwin.Scripting.loadScript",
+                                        {"string:" + script.fileName(), "string:" + name})
+                                   .section(' ', -1);
+            QVERIFY2(id.toInt() >= 0 && !id.isEmpty(), qPrintable(id));
+            kwinCall('/' + id, "org.kde.kwin.Script.run", {});
+            // It runs once KWin has read its file; it finds the window at once or never.
+            QElapsedTimer ran;
+            ran.start();
+            while (ran.elapsed() < 1000 && !kwinLog().contains(name + " activated"))
+                QTest::qWait(20);
+            kwinCall("/Scripting", "org.kde.kwin.Scripting.unloadScript", {"string:" + name});
+            if (kwinLog().contains(name + " activated"))
+                return;
+        }
+        QFAIL(qPrintable("KWin has no window of class " + appId + ":\n" + kwinLog()));
+    }
+
+    QString kwinLog()
+    {
+        kwinLog_ += QString::fromLocal8Bit(kwin_.readAll());
+        return kwinLog_;
     }
 
     // A client window with this app_id, which KWin activates as it maps it.
@@ -142,7 +165,8 @@ private:
 
     // The program on the tests' X server, as KWin's user in KWin's session; its profiles
     // and temporary files in folders the test can look into.
-    std::unique_ptr<Program> startProgram(QTemporaryDir& config, QTemporaryDir& temp, Pty& pty)
+    std::unique_ptr<Program> startProgram(QTemporaryDir& config, QTemporaryDir& temp, Pty& pty,
+                                          const QStringList& environment = {})
     {
         const QString profiles = config.filePath("kestrafin/profiles");
         QDir().mkpath(profiles);
@@ -159,9 +183,11 @@ private:
         giveToUser(temp.path());
         return std::make_unique<Program>(
             QStringList{"--port", pty.path(), "--auto", "--keys", "x11"}, g_display,
-            asUser(false) + QStringList{"XDG_SESSION_TYPE=wayland",
-                                        "XDG_CONFIG_HOME=" + config.path(), "TMPDIR=" + temp.path(),
-                                        "QT_LOGGING_RULES=kestrafin.follow.debug=true"},
+            asUser(false) +
+                QStringList{"XDG_SESSION_TYPE=wayland", "XDG_CONFIG_HOME=" + config.path(),
+                            "TMPDIR=" + temp.path(),
+                            "QT_LOGGING_RULES=kestrafin.follow.debug=true"} +
+                environment,
             runtime_.path());
     }
 
@@ -223,8 +249,7 @@ private slots:
                           .endsWith("true");
         }
         if (!answers)
-            unavailable("KWin did not start on a virtual screen: " +
-                        QString::fromLocal8Bit(kwin_.readAll()));
+            unavailable("KWin did not start on a virtual screen: " + kwinLog());
     }
 
     void cleanupTestCase()
@@ -309,6 +334,34 @@ private slots:
         QVERIFY(app->process.waitForFinished(15000));
         QVERIFY(!scriptLoaded(plugin));
         QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // On KWin's screen, where KWin reports the program's own window too.
+    void ownWindowLeavesTheProfile()
+    {
+        for (const char* appId : {"editor", "Zelda-TWO"}) {
+            if (!clients_.count(appId))
+                startClient(appId);
+        }
+        activate("Zelda-TWO");
+        QTemporaryDir config, temp;
+        Pty pty;
+        const std::unique_ptr<Program> app = startProgram(
+            config, temp, pty, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0"});
+        const QString game =
+            R"(profile "game-two" for window class "tst_KWinFollow" / "Zelda-TWO")";
+        QTRY_VERIFY2_WITH_TIMEOUT(app->errors().contains(game), qPrintable(app->errors()), 15000);
+        activate("org.orrendal.Kestrafin");
+        activate("Zelda-TWO");
+        activate("editor");
+        // KWin's reports arrive in order: the last one's line says the others are in.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            app->errors().contains(R"(start profile for window class "tst_KWinFollow" / "editor")"),
+            qPrintable(app->errors()), 15000);
+        QCOMPARE(app->errors().count(game), 1);
+        QVERIFY2(!app->errors().contains("Kestrafin\""), qPrintable(app->errors()));
+        ::kill(static_cast<pid_t>(app->process.processId()), SIGTERM);
+        QVERIFY(app->process.waitForFinished(15000));
     }
 };
 
