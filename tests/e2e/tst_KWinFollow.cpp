@@ -116,6 +116,17 @@ private slots:
         QVERIFY(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         const QString plugin = pluginName(*app);
         QVERIFY(kwin_->scriptLoaded(plugin));
+        // Another program on the bus cannot choose the profile; KWin's next report, which
+        // follows the forged one, shows that the program has seen it.
+        const QString bus = ':' + plugin.section('-', -1);
+        kwin_->run({"dbus-send", "--session", "--print-reply", "--dest=" + bus,
+                    "/org/orrendal/Kestrafin/ActiveWindow",
+                    "org.orrendal.Kestrafin.ActiveWindow.activated", "string:", "string:Zelda-TWO",
+                    "int32:0"});
+        kwin_->activate("editor");
+        QTRY_VERIFY2_WITH_TIMEOUT(app->errors().count(steps[1].second) == 2,
+                                  qPrintable(app->errors()), 15000);
+        QCOMPARE(app->errors().count(R"(profile "game-two")"), 1);
         app->probe->requestClose(app->window);
         QVERIFY(app->process.waitForFinished(15000));
         QCOMPARE(app->process.exitCode(), 0);
