@@ -192,6 +192,28 @@ private slots:
         ::kill(static_cast<pid_t>(app->process.processId()), SIGTERM);
         QVERIFY(app->process.waitForFinished(15000));
     }
+
+    // A Wayland session whose bus has no KWin (GNOME's, a bare compositor's).
+    void otherWaylandDesktopsSaySo()
+    {
+        QProcess bus;
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        QVERIFY(bus.waitForStarted(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), 15000);
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        Pty pty;
+        Program app({"--port", pty.path(), "--auto", "--keys", "x11"}, g_display,
+                    {"env", "-u", "SWAYSOCK", "-u", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE=wayland",
+                     "DBUS_SESSION_BUS_ADDRESS=" + address});
+        QVERIFY(app.waitForWindow());
+        QTRY_VERIFY2_WITH_TIMEOUT(app.errors().contains("--auto: this desktop does not tell "
+                                                        "programs which window is active"),
+                                  qPrintable(app.errors()), 15000);
+        app.probe->requestClose(app.window);
+        QVERIFY(app.exitsCleanly(15000));
+        bus.terminate();
+        bus.waitForFinished(5000);
+    }
 };
 
 int main(int argc, char* argv[])
