@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/ProfileFollower.h"
 
+#include "app/KWinActiveWindow.h"
 #include "app/MappingControl.h"
 #include "app/SwayActiveWindow.h"
 #include "app/X11ActiveWindow.h"
@@ -52,6 +53,11 @@ std::unique_ptr<ActiveWindowSource> ProfileFollower::desktopSource(const QByteAr
     QString why;
     if (const QString sway = qEnvironmentVariable("SWAYSOCK"); !sway.isEmpty()) {
         if (std::unique_ptr<SwayActiveWindow> source = SwayActiveWindow::open(sway, why))
+            return source;
+        qCWarning(lcFollow, "%s", qPrintable(why));
+    }
+    if (KWinActiveWindow::inSession()) {
+        if (std::unique_ptr<KWinActiveWindow> source = KWinActiveWindow::open(why))
             return source;
         qCWarning(lcFollow, "%s", qPrintable(why));
     }

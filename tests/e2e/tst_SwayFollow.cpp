@@ -3,6 +3,7 @@
 // the focused Wayland window, as Sway's IPC reports it. Sway has no input devices here,
 // so the test reads the switch from the program's debug line; the keys' side of a
 // switch is the X11 test's.
+#include "fixtures/e2e/CompositorClient.h"
 #include "fixtures/e2e/Program.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
@@ -11,12 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,39 +22,9 @@
 namespace {
 
 using namespace programUnderTest;
+using namespace compositorClient;
 
 constexpr char kUser[] = "kestrafin-sway";
-
-// A Wayland window whose app_id is the desktop file name it is given.
-class ClientWindow : public QRasterWindow
-{
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(QRect(QPoint(), size()), Qt::darkGreen);
-    }
-};
-
-int runClient(int argc, char* argv[])
-{
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[2]));
-    ClientWindow window;
-    window.resize(200, 150);
-    window.show();
-    return application.exec();
-}
-
-// Sway refuses root: it runs as a user that the test makes when it is missing.
-bool ensureUser(QString& why)
-{
-    if (::getpwnam(kUser))
-        return true;
-    const int status = QProcess::execute(
-        "useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUser});
-    why = QStringLiteral("useradd %1 failed (%2)").arg(kUser).arg(status);
-    return status == 0 && ::getpwnam(kUser);
-}
 
 } // namespace
 
@@ -91,7 +59,7 @@ private slots:
         if (::geteuid() != 0)
             unavailable("Sway needs a user of its own, which only root can make and run as");
         QString why;
-        if (!ensureUser(why))
+        if (!ensureUser(kUser, why))
             unavailable(why);
         const passwd* user = ::getpwnam(kUser);
         QVERIFY(::chown(QFile::encodeName(runtime_.path()).constData(), user->pw_uid,
