@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,8 +34,23 @@ namespace {
 // Changes made just before the watch on a path is placed, once each: what another
 // program may do between the watch looking at the path and watching it.
 std::map<QByteArray, std::function<void()>> g_beforeWatching;
+// Watches refused with an errno value, by path, as the kernel may refuse them; and the
+// errno value that refuses the next inotify instance (0: none refused).
+std::map<QByteArray, int> g_refusedWatches;
+int g_refusedInstance = 0;
 
 } // namespace
+
+extern "C" int inotify_init1(int flags)
+{
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "inotify_init1"));
+    if (const int error = std::exchange(g_refusedInstance, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(flags);
+}
 
 // The watch's own calls come here first, then go on to the C library's.
 extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask)
@@ -45,6 +62,11 @@ extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask)
         const std::function<void()> make = std::move(change->second);
         g_beforeWatching.erase(change);
         make();
+    }
+    if (const auto refused = g_refusedWatches.find(QByteArray(path));
+        refused != g_refusedWatches.end()) {
+        errno = refused->second;
+        return -1;
     }
     return real(fd, path, mask);
 }
@@ -96,7 +118,12 @@ class ReplugTest : public QObject
 
 private slots:
     void init() { failOnUnexpectedWarnings(); }
-    void cleanup() { g_beforeWatching.clear(); }
+    void cleanup()
+    {
+        g_beforeWatching.clear();
+        g_refusedWatches.clear();
+        g_refusedInstance = 0;
+    }
 
     // Each change the kernel queues is read by the next turn of the loop, so what is
     // not reported after a few turns is not reported at all.
@@ -573,6 +600,44 @@ private slots:
         QTRY_COMPARE(linked.restored.size(), 1);
         pad.send("\xEE");
         QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
+    }
+
+    // A wait that cannot begin says what the system refused, and the port stays as a
+    // lost line that is not waited for: the user can still disconnect.
+    void aWaitThatCannotBeginSaysWhy_data()
+    {
+        QTest::addColumn<bool>("instance"); // the inotify instance, else the folder's watch
+        QTest::addColumn<int>("error");
+        QTest::newRow("no permission to watch the folder") << false << EACCES;
+        QTest::newRow("the user's watches are used up") << false << ENOSPC;
+        QTest::newRow("no inotify instance left") << true << EMFILE;
+    }
+
+    void aWaitThatCannotBeginSaysWhy()
+    {
+        QFETCH(bool, instance);
+        QFETCH(int, error);
+        LinkedPort linked;
+        linked.port.SetConnected(true);
+        if (instance)
+            g_refusedInstance = error;
+        else
+            g_refusedWatches[local(linked.links.folder())] = error;
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(linked.links.link() +
+                                        ": the device went away (hang-up); cannot watch for it "
+                                        "to come back: " +
+                                        QString::fromLocal8Bit(std::strerror(error)) +
+                                        "; no more pad input until you reconnect"));
+        linked.pty->unplug();
+        QTRY_COMPARE(linked.lost.size(), 1);
+        const QList<QVariant> lost = linked.lost.first();
+        QCOMPARE(lost.at(3).toBool(), false);
+        QCOMPARE(lost.at(4).toInt(), error);
+        QVERIFY(!linked.port.waitingForDevice());
+        QVERIFY(linked.port.Connected());
+        linked.port.SetConnected(false);
+        QVERIFY(!linked.port.Connected());
     }
 
     // Its number goes to the next terminal opened, which must not be read as a pad.
