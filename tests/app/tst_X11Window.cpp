@@ -8,12 +8,11 @@
 #include "serial/TComPort.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QtTest>
-#include <cstdio>
 #include <xcb/xcb.h>
 
 namespace {
@@ -292,21 +291,14 @@ private slots:
 int main(int argc, char* argv[])
 {
     XvfbServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+    if (!startPrivateXvfb(server, g_display))
         return 1;
-    }
-    g_display = server.display();
+    // Its windows are real ones on that server, for what the desktop sees of them.
     qputenv("DISPLAY", QByteArray::fromStdString(g_display));
     qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        X11WindowTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    QApplication app(argc, argv);
+    X11WindowTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_X11Window.moc"

@@ -3,11 +3,10 @@
 #include "pad/KeyNames.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QCoreApplication>
 #include <QtTest>
-#include <cstdio>
 
 namespace {
 
@@ -134,19 +133,11 @@ private slots:
 int main(int argc, char* argv[])
 {
     XvfbServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+    if (!startPrivateXvfb(server, g_display))
         return 1;
-    }
-    g_display = server.display();
-    int result = 0;
-    {
-        QCoreApplication app(argc, argv);
-        XTestKeysTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    QCoreApplication app(argc, argv);
+    XTestKeysTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_XTestKeys.moc"

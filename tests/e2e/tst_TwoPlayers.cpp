@@ -8,12 +8,10 @@
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
-#include <QGuiApplication>
 #include <QtTest>
 #include <csignal>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -150,19 +148,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // The killed copy's guardian comes here, so that the test sees it end.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why, 1024, 768)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TwoPlayersTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<TwoPlayersTest>(argc, argv, g_display);
 }
 
 #include "tst_TwoPlayers.moc"
