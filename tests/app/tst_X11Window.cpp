@@ -6,6 +6,7 @@
 #include "pad/ButtonMapper.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
+#include "support/RecordedKeys.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
 #include "support/XvfbTestMain.h"
@@ -90,22 +91,6 @@ private:
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<ButtonMapper> mapper_;
 
-    // Waits until the recorder has seen count key events, letting Qt run meanwhile. A
-    // stray key after them shows in the next batch the test compares, or in the
-    // server's state it checks once the keys are in.
-    static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
-    {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer timer;
-        timer.start();
-        while (keys.size() < count && timer.elapsed() < 5000) {
-            QTest::qWait(5);
-            for (const auto& k : probe.takeKeys())
-                keys.push_back(k);
-        }
-        return keys;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -168,7 +153,7 @@ private slots:
         form.btConect->click();
         probe.focusRecorder();
         fake->feed("\xEE");
-        const auto keys = waitForKeys(probe, 2);
+        const auto keys = keysWithin(probe, 5000, 2);
         QCOMPARE(letters(keys), QStringLiteral("+a +u"));
         QTRY_VERIFY_WITH_TIMEOUT(shows("A cim"), 5000);
         for (const Spot& spot : kSpots) {
@@ -179,7 +164,7 @@ private slots:
 
         // Disconnecting lets go of what the pad held.
         form.btConect->click();
-        QCOMPARE(letters(waitForKeys(probe, 2)), QStringLiteral("-a -u"));
+        QCOMPARE(letters(keysWithin(probe, 5000, 2)), QStringLiteral("-a -u"));
         QCOMPARE(probe.lettersDown(), std::string());
     }
 
@@ -193,10 +178,10 @@ private slots:
         X11Probe probe(g_display);
         probe.focusRecorder();
         fake->feed(std::string(1, '\0'));
-        QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("+a +b +s +t +u +d +l +r"));
+        QCOMPARE(letters(keysWithin(probe, 5000, 8)), QStringLiteral("+a +b +s +t +u +d +l +r"));
         QCOMPARE(probe.lettersDown().size(), std::size_t{8});
         fake->feed("\xFF");
-        QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("-a -b -s -t -u -d -l -r"));
+        QCOMPARE(letters(keysWithin(probe, 5000, 8)), QStringLiteral("-a -b -s -t -u -d -l -r"));
         QCOMPARE(probe.lettersDown(), std::string());
     }
 

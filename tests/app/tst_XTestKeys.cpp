@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "keys/XTestKeySink.h"
 #include "pad/KeyNames.h"
+#include "support/RecordedKeys.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
 #include "support/XvfbTestMain.h"
@@ -21,20 +22,6 @@ class XTestKeysTest : public QObject
 
 private:
     std::unique_ptr<XTestKeySink> injector_;
-
-    // Waits until the recorder has seen count key events, letting Qt run meanwhile.
-    static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
-    {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer timer;
-        timer.start();
-        while (keys.size() < count && timer.elapsed() < 5000) {
-            QTest::qWait(5);
-            for (const auto& k : probe.takeKeys())
-                keys.push_back(k);
-        }
-        return keys;
-    }
 
 private slots:
     void initTestCase()
@@ -109,7 +96,7 @@ private slots:
             injector_->flush();
             const QStringList expected = seenList[i].split(' ', Qt::SkipEmptyParts);
             QStringList got;
-            for (const X11Probe::Key& k : waitForKeys(probe, expected.size())) {
+            for (const X11Probe::Key& k : keysWithin(probe, 5000, expected.size())) {
                 const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
                 got << QStringLiteral("%1%2%3")
                            .arg(k.down ? '+' : '-')

@@ -2,6 +2,7 @@
 // Two copies of the real binary on one private X server, a pad each, share the server's
 // keys: a key one of them lets go of stays down while the other holds it, whether the
 // first lets go by a sample, by its default map's key-ups or by being killed.
+#include "fixtures/e2e/KeyText.h"
 #include "fixtures/e2e/Program.h"
 #include "pad/KeyNames.h"
 #include "support/Procfs.h"
@@ -16,18 +17,6 @@
 namespace {
 
 using namespace programUnderTest;
-
-QString keyText(const std::vector<X11Probe::Key>& keys)
-{
-    QStringList s;
-    for (const auto& k : keys) {
-        const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
-        s << QStringLiteral("%1%2")
-                 .arg(k.down ? '+' : '-')
-                 .arg(name.empty() ? QStringLiteral("?") : QString::fromStdString(name));
-    }
-    return s.join(' ');
-}
 
 // A copy of the program with its own pad, connected; its keys reach the first copy's
 // recorder.
