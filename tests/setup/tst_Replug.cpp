@@ -95,6 +95,14 @@ struct LinkedPort
     QSignalSpy stopped{&port, &TComPort::samplingStopped};
     QSignalSpy restored{&port, &TComPort::lineRestored};
 
+    // Connects, then pulls the cable out; true once the port has lost the line.
+    bool connectedAndPulledOut()
+    {
+        port.SetConnected(true);
+        pullOut(links, *pty);
+        return QTest::qWaitFor([this] { return lost.size() == 1; }, 5000);
+    }
+
     LinkedPort()
     {
         new PortMessages(port);
@@ -380,30 +388,22 @@ private slots:
     void disconnectingWhileWaitingGivesUpTheWait()
     {
         LinkedPort linked;
-        LinkFolder& links = linked.links;
-        std::unique_ptr<Pty>& pty = linked.pty;
-        TComPort& port = linked.port;
-        QSignalSpy& lost = linked.lost;
-        QSignalSpy& stopped = linked.stopped;
-        QSignalSpy& restored = linked.restored;
-        port.SetConnected(true);
-        pullOut(links, *pty);
-        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(linked.connectedAndPulledOut());
 
-        port.SetConnected(false);
-        QVERIFY(!port.Connected());
-        QVERIFY(!port.waitingForDevice());
-        QCOMPARE(stopped.size(), 2);
+        linked.port.SetConnected(false);
+        QVERIFY(!linked.port.Connected());
+        QVERIFY(!linked.port.waitingForDevice());
+        QCOMPARE(linked.stopped.size(), 2);
 
         Pty again;
-        links.plug(again.path());
+        linked.links.plug(again.path());
         settle();
-        QCOMPARE(restored.size(), 0);
-        QVERIFY(!port.Connected());
+        QCOMPARE(linked.restored.size(), 0);
+        QVERIFY(!linked.port.Connected());
         // Nothing holds the new device: another program can take it.
         TComPort other;
         new PortMessages(other);
-        other.SetPort(links.link());
+        other.SetPort(linked.links.link());
         other.SetConnected(true);
         QVERIFY(other.Connected());
     }
@@ -411,25 +411,19 @@ private slots:
     void settingsChangedWhileWaitingApplyOnReturn()
     {
         LinkedPort linked;
-        LinkFolder& links = linked.links;
-        std::unique_ptr<Pty>& pty = linked.pty;
-        TComPort& port = linked.port;
-        QSignalSpy& lost = linked.lost;
-        QSignalSpy& restored = linked.restored;
-        port.SetConnected(true);
-        pullOut(links, *pty);
-        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(linked.connectedAndPulledOut());
 
         // As the setup dialog's "OK" would, with nothing open to apply them to.
-        port.BeginUpdate();
-        port.SetBaudRate(br57600);
-        port.EndUpdate();
-        QVERIFY(port.waitingForDevice());
+        linked.port.BeginUpdate();
+        linked.port.SetBaudRate(br57600);
+        linked.port.EndUpdate();
+        QVERIFY(linked.port.waitingForDevice());
 
         Pty again;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
-        links.plug(again.path());
-        QTRY_COMPARE(restored.size(), 1);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(linked.links.link() + ": back; pad input resumes"));
+        linked.links.plug(again.path());
+        QTRY_COMPARE(linked.restored.size(), 1);
         KernelTermios kernel;
         QCOMPARE(readKernelTermios(again.master(), kernel), 0);
         QCOMPARE(kernel.ospeed, 57600u);
@@ -440,29 +434,23 @@ private slots:
     void aHeldDeviceIsTakenWhenItsHolderLetsGo()
     {
         LinkedPort linked;
-        LinkFolder& links = linked.links;
-        std::unique_ptr<Pty>& pty = linked.pty;
-        TComPort& port = linked.port;
         Receiver receiver;
-        receiver.attach(port);
-        QSignalSpy& lost = linked.lost;
-        QSignalSpy& restored = linked.restored;
-        port.SetConnected(true);
-        pullOut(links, *pty);
-        QTRY_COMPARE(lost.size(), 1);
+        receiver.attach(linked.port);
+        QVERIFY(linked.connectedAndPulledOut());
 
         Pty again;
         const int holder = ::open(local(again.path()), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(holder >= 0);
         QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
-        links.plug(again.path());
+        linked.links.plug(again.path());
         settle();
-        QVERIFY(port.waitingForDevice());
-        QCOMPARE(restored.size(), 0);
+        QVERIFY(linked.port.waitingForDevice());
+        QCOMPARE(linked.restored.size(), 0);
 
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(linked.links.link() + ": back; pad input resumes"));
         ::close(holder);
-        QTRY_COMPARE(restored.size(), 1);
+        QTRY_COMPARE(linked.restored.size(), 1);
         again.send("\xEE");
         QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
     }
