@@ -99,6 +99,17 @@ std::unique_ptr<UinputDevice> UinputDevice::create(const char* uinputPath, const
     return std::unique_ptr<UinputDevice>(new UinputDevice(std::move(fd), device));
 }
 
+void UinputDevice::identify(libevdev* description, unsigned vendor, unsigned product,
+                            std::span<const unsigned> buttons)
+{
+    libevdev_set_id_vendor(description, static_cast<int>(vendor));
+    libevdev_set_id_product(description, static_cast<int>(product));
+    libevdev_set_id_version(description, 1);
+    libevdev_enable_event_type(description, EV_KEY);
+    for (const unsigned code : buttons)
+        libevdev_enable_event_code(description, EV_KEY, code, nullptr);
+}
+
 UinputDevice::UinputDevice(UniqueFd fd, libevdev_uinput* device)
     : fd_(std::move(fd)), device_(device)
 {

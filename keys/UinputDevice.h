@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 struct libevdev;
@@ -25,6 +26,10 @@ public:
                                                 const char* what,
                                                 const std::function<void(libevdev*)>& describe,
                                                 std::string& error);
+    // For describe: the identity that udev and a game's controller list read (vendor,
+    // product, version 1) and the buttons the device has, as EV_KEY codes.
+    static void identify(libevdev* description, unsigned vendor, unsigned product,
+                         std::span<const unsigned> buttons);
     // The kernel releases whatever the device still holds down when it goes away.
     ~UinputDevice();
 

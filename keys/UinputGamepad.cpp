@@ -18,12 +18,7 @@ std::unique_ptr<UinputGamepad> UinputGamepad::open(const char* uinputPath, std::
     auto device = UinputDevice::create(
         uinputPath, kDeviceName, "gamepad",
         [](libevdev* description) {
-            libevdev_set_id_vendor(description, static_cast<int>(kVendor));
-            libevdev_set_id_product(description, static_cast<int>(kProduct));
-            libevdev_set_id_version(description, 1);
-            libevdev_enable_event_type(description, EV_KEY);
-            for (const unsigned code : kButtons)
-                libevdev_enable_event_code(description, EV_KEY, code, nullptr);
+            UinputDevice::identify(description, kVendor, kProduct, kButtons);
             input_absinfo axis{};
             axis.minimum = -1;
             axis.maximum = 1;

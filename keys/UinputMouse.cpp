@@ -18,12 +18,7 @@ std::unique_ptr<UinputMouse> UinputMouse::open(const char* uinputPath, std::stri
     auto device = UinputDevice::create(
         uinputPath, kDeviceName, "mouse",
         [](libevdev* description) {
-            libevdev_set_id_vendor(description, static_cast<int>(kVendor));
-            libevdev_set_id_product(description, static_cast<int>(kProduct));
-            libevdev_set_id_version(description, 1);
-            libevdev_enable_event_type(description, EV_KEY);
-            for (const unsigned code : kButtons)
-                libevdev_enable_event_code(description, EV_KEY, code, nullptr);
+            UinputDevice::identify(description, kVendor, kProduct, kButtons);
             libevdev_enable_event_type(description, EV_REL);
             for (const unsigned code : {REL_X, REL_Y, REL_WHEEL})
                 libevdev_enable_event_code(description, EV_REL, code, nullptr);

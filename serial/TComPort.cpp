@@ -304,8 +304,9 @@ void TComPort::loseLine(const QString& handlerError, int error, bool vanished)
     // Watching stops at once: a device that went away would otherwise wake us for ever.
     stopWatching();
     lost_ = true;
-    const bool waiting = vanished && waitForReturn();
-    emit lineLost(openPath_, handlerError, error, waiting);
+    int watchError = 0;
+    const bool waiting = vanished && waitForReturn(watchError);
+    emit lineLost(openPath_, handlerError, error, waiting, watchError);
     emit samplingStopped();
 }
 

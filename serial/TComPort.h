@@ -78,8 +78,10 @@ signals:
     // Samples stopped on their own: the receive handler raised handlerError, a read
     // failed with error (an errno value), or, with neither, the line hung up. The port
     // stays connected until the user disconnects; with waiting, it opens the device
-    // again by itself when its path comes back.
-    void lineLost(const QString& device, const QString& handlerError, int error, bool waiting);
+    // again by itself when its path comes back. watchError (an errno value) is why it
+    // does not wait for a device that went away, when the wait could not begin.
+    void lineLost(const QString& device, const QString& handlerError, int error, bool waiting,
+                  int watchError);
     // The lost device is back and open again with the same line settings.
     void lineRestored(const QString& device);
     // Opening the lost device again failed for good with error (EComPort's message);
@@ -113,7 +115,9 @@ private:
     bool deliver(int count, std::string& error);
     // vanished: the device went away, rather than a handler or a read failing.
     void loseLine(const QString& handlerError, int error, bool vanished);
-    bool waitForReturn();
+    // False when the port does not wait; watchError is then the errno value that kept
+    // the wait from beginning, or 0 for a device that never comes back.
+    bool waitForReturn(int& watchError);
     void stopWaiting();
     void retryOpen();
 

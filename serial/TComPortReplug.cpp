@@ -21,8 +21,9 @@ bool leadsToPseudoTerminal(const QString& path)
 
 } // namespace
 
-bool TComPort::waitForReturn()
+bool TComPort::waitForReturn(int& watchError)
 {
+    watchError = 0;
     // A pseudo-terminal never comes back: its number goes to the next terminal that
     // is opened, whose owner's typing must not become pad input. A link to one is
     // another matter: whoever makes the link again means it. One left as it was
@@ -38,7 +39,8 @@ bool TComPort::waitForReturn()
     released_ = true;
     // No attempt before something changes: the node that just hung up may linger for a
     // moment, and opening it would reach the device that is leaving.
-    return replug_.watch(openPath_, wait) == 0;
+    watchError = -replug_.watch(openPath_, wait);
+    return watchError == 0;
 }
 
 void TComPort::stopWaiting()

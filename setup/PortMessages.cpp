@@ -34,7 +34,7 @@ void PortMessages::onOpenRefused(const QString& device, int error)
 }
 
 void PortMessages::onLineLost(const QString& device, const QString& handlerError, int error,
-                              bool waiting)
+                              bool waiting, int watchError)
 {
     QString reason = handlerError;
     if (reason.isEmpty()) {
@@ -45,6 +45,10 @@ void PortMessages::onLineLost(const QString& device, const QString& handlerError
     if (waiting) {
         qCWarning(lcSerial).noquote()
             << QStringLiteral("%1: %2; waiting for it to come back").arg(shown, reason);
+    } else if (watchError != 0) {
+        qCWarning(lcSerial).noquote()
+            << QStringLiteral("%1: %2; %3; no more pad input until you reconnect")
+                   .arg(shown, reason, systemError("cannot watch for it to come back", watchError));
     } else {
         qCWarning(lcSerial).noquote()
             << QStringLiteral("%1: %2; no more pad input until you reconnect").arg(shown, reason);

@@ -21,7 +21,8 @@ public:
 
 private:
     void onOpenRefused(const QString& device, int error);
-    void onLineLost(const QString& device, const QString& handlerError, int error, bool waiting);
+    void onLineLost(const QString& device, const QString& handlerError, int error, bool waiting,
+                    int watchError);
     void onLineRestored(const QString& device);
     void onReopenFailed(const QString& device, const QString& error);
 };

@@ -6,6 +6,8 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,17 @@ QString unreachableDisplay()
 }
 
 const char* const kNoDisplay = "-";
+
+// The options as main reads them from the words after the program's name.
+std::optional<CommandLineOptions> parse(QByteArrayList arguments, CommandLineExit& end)
+{
+    arguments.prepend("kestrafin");
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end);
+}
 
 } // namespace
 
@@ -199,14 +212,8 @@ private slots:
         QFETCH(QByteArray, port);
         QFETCH(QString, platform);
         QFETCH(QString, display);
-        arguments.prepend("kestrafin");
-        std::vector<char*> argv;
-        for (QByteArray& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         CommandLineExit end;
-        const std::optional<CommandLineOptions> options =
-            parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end);
+        const std::optional<CommandLineOptions> options = parse(arguments, end);
         QVERIFY2(options, qPrintable(end.err));
         QCOMPARE(portNameToBytes(options->port), port);
         QCOMPARE(options->platform, platform);
@@ -228,14 +235,8 @@ private slots:
         QFETCH(QByteArrayList, arguments);
         QFETCH(bool, tray);
         QFETCH(bool, hidden);
-        arguments.prepend("kestrafin");
-        std::vector<char*> argv;
-        for (QByteArray& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         CommandLineExit end;
-        const std::optional<CommandLineOptions> options =
-            parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end);
+        const std::optional<CommandLineOptions> options = parse(arguments, end);
         QVERIFY2(options, qPrintable(end.err));
         QCOMPARE(options->tray, tray);
         QCOMPARE(options->hidden, hidden);
@@ -263,13 +264,8 @@ private slots:
     {
         QFETCH(QByteArrayList, arguments);
         QFETCH(QString, err);
-        arguments.prepend("kestrafin");
-        std::vector<char*> argv;
-        for (QByteArray& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         CommandLineExit end;
-        QVERIFY(!parseCommandLine(static_cast<int>(arguments.size()), argv.data(), end));
+        QVERIFY(!parse(arguments, end));
         QCOMPARE(end.status, 2);
         QCOMPARE(end.out, QString());
         QCOMPARE(end.err, err);

@@ -57,6 +57,27 @@ QStringList paths(const QList<SerialPort>& ports)
     return list;
 }
 
+// A port open on a fake device that the test reads back, saying on the terminal what
+// happens to it as the program does.
+struct OpenFakePort
+{
+    OpenFakePort()
+    {
+        new PortMessages(port);
+        port.SetConnected(true);
+    }
+    std::shared_ptr<FakeSerialDevice::Script> script;
+    TComPort port{nullptr, held(script)};
+
+private:
+    static std::unique_ptr<FakeSerialDevice> held(std::shared_ptr<FakeSerialDevice::Script>& script)
+    {
+        auto device = std::make_unique<FakeSerialDevice>();
+        script = device->shared();
+        return device;
+    }
+};
+
 // udev's folder of stable names, with the device nodes its links point at.
 struct FakeById
 {
@@ -287,11 +308,8 @@ private slots:
 
     void okOnAnOpenPortAppliesOnceAtTheEnd()
     {
-        auto device = std::make_unique<FakeSerialDevice>();
-        auto script = device->shared();
-        TComPort port(nullptr, std::move(device));
-        new PortMessages(port);
-        port.SetConnected(true);
+        OpenFakePort open;
+        auto& [script, port] = open;
         script->calls.clear();
         script->applied.clear();
 
@@ -321,11 +339,8 @@ private slots:
 
     void aNewPortIsOpenedWithinTheBatch()
     {
-        auto device = std::make_unique<FakeSerialDevice>();
-        auto script = device->shared();
-        TComPort port(nullptr, std::move(device));
-        new PortMessages(port);
-        port.SetConnected(true);
+        OpenFakePort open;
+        auto& [script, port] = open;
         script->calls.clear();
 
         TComSetupFrm dialog(plain({"/dev/ttyS7", "/dev/ttyUSB3"}), port.Port(), port.Settings());
@@ -343,11 +358,8 @@ private slots:
 
     void aNewPortThatFailsLeavesItClosedWithTheChoicesKept()
     {
-        auto device = std::make_unique<FakeSerialDevice>();
-        auto script = device->shared();
-        TComPort port(nullptr, std::move(device));
-        new PortMessages(port);
-        port.SetConnected(true);
+        OpenFakePort open;
+        auto& [script, port] = open;
 
         TComSetupFrm dialog(plain({"/dev/ttyS7", "/dev/ttyUSB3"}), port.Port(), port.Settings());
         list(&dialog, "Combo1")->setCurrentText("/dev/ttyUSB3");
@@ -370,11 +382,8 @@ private slots:
     {
         FakeSysfs sys;
         sys.add("ttyUSB0", true);
-        auto device = std::make_unique<FakeSerialDevice>();
-        auto script = device->shared();
-        TComPort port(nullptr, std::move(device));
-        new PortMessages(port);
-        port.SetConnected(true);
+        OpenFakePort open;
+        auto& [script, port] = open;
         script->calls.clear();
 
         for (const char* how : {"cancel", "close box"}) {

@@ -6,14 +6,14 @@
 #include "pad/ButtonMapper.h"
 #include "pad/Keyboard.h"
 #include "serial/TComPort.h"
+#include "support/RecordedKeys.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QtTest>
-#include <cstdio>
 #include <xcb/xcb.h>
 
 namespace {
@@ -91,22 +91,6 @@ private:
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<ButtonMapper> mapper_;
 
-    // Waits until the recorder has seen count key events, letting Qt run meanwhile. A
-    // stray key after them shows in the next batch the test compares, or in the
-    // server's state it checks once the keys are in.
-    static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
-    {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer timer;
-        timer.start();
-        while (keys.size() < count && timer.elapsed() < 5000) {
-            QTest::qWait(5);
-            for (const auto& k : probe.takeKeys())
-                keys.push_back(k);
-        }
-        return keys;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -169,7 +153,7 @@ private slots:
         form.btConect->click();
         probe.focusRecorder();
         fake->feed("\xEE");
-        const auto keys = waitForKeys(probe, 2);
+        const auto keys = keysWithin(probe, 5000, 2);
         QCOMPARE(letters(keys), QStringLiteral("+a +u"));
         QTRY_VERIFY_WITH_TIMEOUT(shows("A cim"), 5000);
         for (const Spot& spot : kSpots) {
@@ -180,7 +164,7 @@ private slots:
 
         // Disconnecting lets go of what the pad held.
         form.btConect->click();
-        QCOMPARE(letters(waitForKeys(probe, 2)), QStringLiteral("-a -u"));
+        QCOMPARE(letters(keysWithin(probe, 5000, 2)), QStringLiteral("-a -u"));
         QCOMPARE(probe.lettersDown(), std::string());
     }
 
@@ -194,10 +178,10 @@ private slots:
         X11Probe probe(g_display);
         probe.focusRecorder();
         fake->feed(std::string(1, '\0'));
-        QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("+a +b +s +t +u +d +l +r"));
+        QCOMPARE(letters(keysWithin(probe, 5000, 8)), QStringLiteral("+a +b +s +t +u +d +l +r"));
         QCOMPARE(probe.lettersDown().size(), std::size_t{8});
         fake->feed("\xFF");
-        QCOMPARE(letters(waitForKeys(probe, 8)), QStringLiteral("-a -b -s -t -u -d -l -r"));
+        QCOMPARE(letters(keysWithin(probe, 5000, 8)), QStringLiteral("-a -b -s -t -u -d -l -r"));
         QCOMPARE(probe.lettersDown(), std::string());
     }
 
@@ -292,21 +276,14 @@ private slots:
 int main(int argc, char* argv[])
 {
     XvfbServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+    if (!startPrivateXvfb(server, g_display))
         return 1;
-    }
-    g_display = server.display();
+    // Its windows are real ones on that server, for what the desktop sees of them.
     qputenv("DISPLAY", QByteArray::fromStdString(g_display));
     qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        X11WindowTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    QApplication app(argc, argv);
+    X11WindowTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_X11Window.moc"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "keys/XTestKeySink.h"
 #include "pad/KeyNames.h"
+#include "support/RecordedKeys.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QCoreApplication>
 #include <QtTest>
-#include <cstdio>
 
 namespace {
 
@@ -22,20 +22,6 @@ class XTestKeysTest : public QObject
 
 private:
     std::unique_ptr<XTestKeySink> injector_;
-
-    // Waits until the recorder has seen count key events, letting Qt run meanwhile.
-    static std::vector<X11Probe::Key> waitForKeys(X11Probe& probe, std::size_t count)
-    {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer timer;
-        timer.start();
-        while (keys.size() < count && timer.elapsed() < 5000) {
-            QTest::qWait(5);
-            for (const auto& k : probe.takeKeys())
-                keys.push_back(k);
-        }
-        return keys;
-    }
 
 private slots:
     void initTestCase()
@@ -110,7 +96,7 @@ private slots:
             injector_->flush();
             const QStringList expected = seenList[i].split(' ', Qt::SkipEmptyParts);
             QStringList got;
-            for (const X11Probe::Key& k : waitForKeys(probe, expected.size())) {
+            for (const X11Probe::Key& k : keysWithin(probe, 5000, expected.size())) {
                 const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
                 got << QStringLiteral("%1%2%3")
                            .arg(k.down ? '+' : '-')
@@ -134,19 +120,11 @@ private slots:
 int main(int argc, char* argv[])
 {
     XvfbServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+    if (!startPrivateXvfb(server, g_display))
         return 1;
-    }
-    g_display = server.display();
-    int result = 0;
-    {
-        QCoreApplication app(argc, argv);
-        XTestKeysTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    QCoreApplication app(argc, argv);
+    XTestKeysTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_XTestKeys.moc"

@@ -2,6 +2,7 @@
 // The real binary with a user's map on a private X server: the named keys reach a
 // focused window in the map's order, turbo keeps its rate, and no key stays down on
 // any end.
+#include "fixtures/e2e/KeyText.h"
 #include "fixtures/e2e/Program.h"
 #include "pad/KeyNames.h"
 #include "support/Procfs.h"
@@ -17,23 +18,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-namespace {
-
 using namespace programUnderTest;
-
-QString keyText(const std::vector<X11Probe::Key>& keys)
-{
-    QStringList s;
-    for (const auto& k : keys) {
-        const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
-        s << QStringLiteral("%1%2")
-                 .arg(k.down ? '+' : '-')
-                 .arg(name.empty() ? QStringLiteral("?") : QString::fromStdString(name));
-    }
-    return s.join(' ');
-}
-
-} // namespace
 
 class MappedKeysTest : public QObject
 {

@@ -7,7 +7,7 @@
 #include "fixtures/e2e/Program.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/prctl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,18 +160,7 @@ int main(int argc, char* argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--client") == 0)
         return runClient(argc, argv);
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why, 1024, 768)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    SwayFollowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<SwayFollowTest>(argc, argv, g_display);
 }
 
 #include "tst_SwayFollow.moc"

@@ -8,16 +8,14 @@
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -247,19 +245,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // A killed program's key guardian comes here to be reaped.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why, 1024, 768)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TrayTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<TrayTest>(argc, argv, g_display);
 }
 
 #include "tst_Tray.moc"

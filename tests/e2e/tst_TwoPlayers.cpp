@@ -2,35 +2,22 @@
 // Two copies of the real binary on one private X server, a pad each, share the server's
 // keys: a key one of them lets go of stays down while the other holds it, whether the
 // first lets go by a sample, by its default map's key-ups or by being killed.
+#include "fixtures/e2e/KeyText.h"
 #include "fixtures/e2e/Program.h"
 #include "pad/KeyNames.h"
 #include "support/Procfs.h"
 #include "support/Pty.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbTestMain.h"
 
-#include <QGuiApplication>
 #include <QtTest>
 #include <csignal>
-#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
 namespace {
 
 using namespace programUnderTest;
-
-QString keyText(const std::vector<X11Probe::Key>& keys)
-{
-    QStringList s;
-    for (const auto& k : keys) {
-        const std::string name = keysymName(static_cast<std::uint32_t>(k.keysym));
-        s << QStringLiteral("%1%2")
-                 .arg(k.down ? '+' : '-')
-                 .arg(name.empty() ? QStringLiteral("?") : QString::fromStdString(name));
-    }
-    return s.join(' ');
-}
 
 // A copy of the program with its own pad, connected; its keys reach the first copy's
 // recorder.
@@ -294,19 +281,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // The killed copy's guardian comes here, so that the test sees it end.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    XvfbServer server;
-    std::string why;
-    if (!server.start(why, 1024, 768)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
-    }
-    g_display = server.display();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TwoPlayersTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnPrivateXvfb<TwoPlayersTest>(argc, argv, g_display);
 }
 
 #include "tst_TwoPlayers.moc"

@@ -5,6 +5,7 @@
 // releases them.
 #include "SimulatedBoard.h"
 #include "support/Pty.h"
+#include "support/RecordedKeys.h"
 #include "support/StrictWarnings.h"
 #include "support/X11Probe.h"
 #include "support/XvfbTestMain.h"
@@ -102,15 +103,7 @@ class PadFirmwareEndToEndTest : public QObject
 
     std::vector<X11Probe::Key> keysWithin(int ms, std::size_t atLeast)
     {
-        std::vector<X11Probe::Key> keys;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && keys.size() < atLeast) {
-            for (const auto& k : probe_->takeKeys())
-                keys.push_back(k);
-            QTest::qWait(5);
-        }
-        return keys;
+        return ::keysWithin(*probe_, ms, atLeast);
     }
 
 private slots:

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,8 +34,23 @@ namespace {
 // Changes made just before the watch on a path is placed, once each: what another
 // program may do between the watch looking at the path and watching it.
 std::map<QByteArray, std::function<void()>> g_beforeWatching;
+// Watches refused with an errno value, by path, as the kernel may refuse them; and the
+// errno value that refuses the next inotify instance (0: none refused).
+std::map<QByteArray, int> g_refusedWatches;
+int g_refusedInstance = 0;
 
 } // namespace
+
+extern "C" int inotify_init1(int flags)
+{
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "inotify_init1"));
+    if (const int error = std::exchange(g_refusedInstance, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(flags);
+}
 
 // The watch's own calls come here first, then go on to the C library's.
 extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask)
@@ -45,6 +62,11 @@ extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask)
         const std::function<void()> make = std::move(change->second);
         g_beforeWatching.erase(change);
         make();
+    }
+    if (const auto refused = g_refusedWatches.find(QByteArray(path));
+        refused != g_refusedWatches.end()) {
+        errno = refused->second;
+        return -1;
     }
     return real(fd, path, mask);
 }
@@ -73,6 +95,14 @@ struct LinkedPort
     QSignalSpy stopped{&port, &TComPort::samplingStopped};
     QSignalSpy restored{&port, &TComPort::lineRestored};
 
+    // Connects, then pulls the cable out; true once the port has lost the line.
+    bool connectedAndPulledOut()
+    {
+        port.SetConnected(true);
+        pullOut(links, *pty);
+        return QTest::qWaitFor([this] { return lost.size() == 1; }, 5000);
+    }
+
     LinkedPort()
     {
         new PortMessages(port);
@@ -96,7 +126,12 @@ class ReplugTest : public QObject
 
 private slots:
     void init() { failOnUnexpectedWarnings(); }
-    void cleanup() { g_beforeWatching.clear(); }
+    void cleanup()
+    {
+        g_beforeWatching.clear();
+        g_refusedWatches.clear();
+        g_refusedInstance = 0;
+    }
 
     // Each change the kernel queues is read by the next turn of the loop, so what is
     // not reported after a few turns is not reported at all.
@@ -353,30 +388,22 @@ private slots:
     void disconnectingWhileWaitingGivesUpTheWait()
     {
         LinkedPort linked;
-        LinkFolder& links = linked.links;
-        std::unique_ptr<Pty>& pty = linked.pty;
-        TComPort& port = linked.port;
-        QSignalSpy& lost = linked.lost;
-        QSignalSpy& stopped = linked.stopped;
-        QSignalSpy& restored = linked.restored;
-        port.SetConnected(true);
-        pullOut(links, *pty);
-        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(linked.connectedAndPulledOut());
 
-        port.SetConnected(false);
-        QVERIFY(!port.Connected());
-        QVERIFY(!port.waitingForDevice());
-        QCOMPARE(stopped.size(), 2);
+        linked.port.SetConnected(false);
+        QVERIFY(!linked.port.Connected());
+        QVERIFY(!linked.port.waitingForDevice());
+        QCOMPARE(linked.stopped.size(), 2);
 
         Pty again;
-        links.plug(again.path());
+        linked.links.plug(again.path());
         settle();
-        QCOMPARE(restored.size(), 0);
-        QVERIFY(!port.Connected());
+        QCOMPARE(linked.restored.size(), 0);
+        QVERIFY(!linked.port.Connected());
         // Nothing holds the new device: another program can take it.
         TComPort other;
         new PortMessages(other);
-        other.SetPort(links.link());
+        other.SetPort(linked.links.link());
         other.SetConnected(true);
         QVERIFY(other.Connected());
     }
@@ -384,25 +411,19 @@ private slots:
     void settingsChangedWhileWaitingApplyOnReturn()
     {
         LinkedPort linked;
-        LinkFolder& links = linked.links;
-        std::unique_ptr<Pty>& pty = linked.pty;
-        TComPort& port = linked.port;
-        QSignalSpy& lost = linked.lost;
-        QSignalSpy& restored = linked.restored;
-        port.SetConnected(true);
-        pullOut(links, *pty);
-        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(linked.connectedAndPulledOut());
 
         // As the setup dialog's "OK" would, with nothing open to apply them to.
-        port.BeginUpdate();
-        port.SetBaudRate(br57600);
-        port.EndUpdate();
-        QVERIFY(port.waitingForDevice());
+        linked.port.BeginUpdate();
+        linked.port.SetBaudRate(br57600);
+        linked.port.EndUpdate();
+        QVERIFY(linked.port.waitingForDevice());
 
         Pty again;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
-        links.plug(again.path());
-        QTRY_COMPARE(restored.size(), 1);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(linked.links.link() + ": back; pad input resumes"));
+        linked.links.plug(again.path());
+        QTRY_COMPARE(linked.restored.size(), 1);
         KernelTermios kernel;
         QCOMPARE(readKernelTermios(again.master(), kernel), 0);
         QCOMPARE(kernel.ospeed, 57600u);
@@ -413,29 +434,23 @@ private slots:
     void aHeldDeviceIsTakenWhenItsHolderLetsGo()
     {
         LinkedPort linked;
-        LinkFolder& links = linked.links;
-        std::unique_ptr<Pty>& pty = linked.pty;
-        TComPort& port = linked.port;
         Receiver receiver;
-        receiver.attach(port);
-        QSignalSpy& lost = linked.lost;
-        QSignalSpy& restored = linked.restored;
-        port.SetConnected(true);
-        pullOut(links, *pty);
-        QTRY_COMPARE(lost.size(), 1);
+        receiver.attach(linked.port);
+        QVERIFY(linked.connectedAndPulledOut());
 
         Pty again;
         const int holder = ::open(local(again.path()), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(holder >= 0);
         QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
-        links.plug(again.path());
+        linked.links.plug(again.path());
         settle();
-        QVERIFY(port.waitingForDevice());
-        QCOMPARE(restored.size(), 0);
+        QVERIFY(linked.port.waitingForDevice());
+        QCOMPARE(linked.restored.size(), 0);
 
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(links.link() + ": back; pad input resumes"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(linked.links.link() + ": back; pad input resumes"));
         ::close(holder);
-        QTRY_COMPARE(restored.size(), 1);
+        QTRY_COMPARE(linked.restored.size(), 1);
         again.send("\xEE");
         QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
     }
@@ -573,6 +588,44 @@ private slots:
         QTRY_COMPARE(linked.restored.size(), 1);
         pad.send("\xEE");
         QTRY_COMPARE(receiver.bytes, std::string("\xEE"));
+    }
+
+    // A wait that cannot begin says what the system refused, and the port stays as a
+    // lost line that is not waited for: the user can still disconnect.
+    void aWaitThatCannotBeginSaysWhy_data()
+    {
+        QTest::addColumn<bool>("instance"); // the inotify instance, else the folder's watch
+        QTest::addColumn<int>("error");
+        QTest::newRow("no permission to watch the folder") << false << EACCES;
+        QTest::newRow("the user's watches are used up") << false << ENOSPC;
+        QTest::newRow("no inotify instance left") << true << EMFILE;
+    }
+
+    void aWaitThatCannotBeginSaysWhy()
+    {
+        QFETCH(bool, instance);
+        QFETCH(int, error);
+        LinkedPort linked;
+        linked.port.SetConnected(true);
+        if (instance)
+            g_refusedInstance = error;
+        else
+            g_refusedWatches[local(linked.links.folder())] = error;
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(linked.links.link() +
+                                        ": the device went away (hang-up); cannot watch for it "
+                                        "to come back: " +
+                                        QString::fromLocal8Bit(std::strerror(error)) +
+                                        "; no more pad input until you reconnect"));
+        linked.pty->unplug();
+        QTRY_COMPARE(linked.lost.size(), 1);
+        const QList<QVariant> lost = linked.lost.first();
+        QCOMPARE(lost.at(3).toBool(), false);
+        QCOMPARE(lost.at(4).toInt(), error);
+        QVERIFY(!linked.port.waitingForDevice());
+        QVERIFY(linked.port.Connected());
+        linked.port.SetConnected(false);
+        QVERIFY(!linked.port.Connected());
     }
 
     // Its number goes to the next terminal opened, which must not be read as a pad.
