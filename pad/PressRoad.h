@@ -60,7 +60,7 @@ private:
 
     Keyboard& keyboard_;
     const ButtonMapping* mapping_ = nullptr;
-    PointerMotion pointer_;
+    PointerMotion pointer_{&keyboard_};
     std::array<Press, kButtonMap.size()> presses_{};
     int layer_ = -1; // the layer button in force
 };
