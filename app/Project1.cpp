@@ -106,6 +106,11 @@ int main(int argc, char* argv[])
                         keyGuardian.get(), problem,
                         userMap || followedKeys ? std::span<const std::uint32_t>(mappedKeys)
                                                 : std::span<const std::uint32_t>());
+    } else if (options.mapping.usesPointer()) {
+        // Pointer words alone: on X they go out on the keys' connection all the same.
+        keySink = openPointerKeySink(options.keys,
+                                     displayName.isEmpty() ? nullptr : displayName.constData(),
+                                     keyGuardian.get(), problem);
     }
     QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
                          .arg(QString::fromStdString(problem));
