@@ -7,6 +7,7 @@
 #include "keys/XTestKeySink.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -25,6 +26,19 @@ SessionFacts currentSession()
     facts.sessionType = type ? type : "";
     facts.xDisplaySet = isSet("DISPLAY");
     return facts;
+}
+
+std::unique_ptr<XTestKeySink> openXTest(const char* xDisplay, KeyGuardian* guardian,
+                                        std::string& problem)
+{
+    std::string unshared;
+    std::unique_ptr<SharedKeyRecord> record = SharedKeyRecord::open(xDisplay, unshared);
+    if (!record)
+        qCWarning(lcKeys,
+                  "keys are not shared with other copies on this display (%s): a key "
+                  "one of them releases goes up for all",
+                  unshared.c_str());
+    return XTestKeySink::open(xDisplay, problem, guardian, std::move(record));
 }
 
 } // namespace
@@ -51,19 +65,23 @@ std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, Ke
         return uinput;
     }
     std::string xProblem;
-    std::string unshared;
-    std::unique_ptr<SharedKeyRecord> record = SharedKeyRecord::open(xDisplay, unshared);
-    if (!record)
-        qCWarning(lcKeys,
-                  "keys are not shared with other copies on this display (%s): a key "
-                  "one of them releases goes up for all",
-                  unshared.c_str());
-    std::unique_ptr<XTestKeySink> xtest =
-        XTestKeySink::open(xDisplay, xProblem, guardian, std::move(record));
+    std::unique_ptr<XTestKeySink> xtest = openXTest(xDisplay, guardian, xProblem);
     if (!xtest) {
         // Under auto the uinput problem is the one to mend when the session prefers it:
         // XTest was only the fallback.
         problem = uinputWanted ? uinputProblem + "; and " + xProblem : xProblem;
     }
     return xtest;
+}
+
+std::unique_ptr<KeySink> openPointerKeySink(KeysOption option, const char* xDisplay,
+                                            KeyGuardian* guardian, std::string& problem)
+{
+    SessionFacts facts = currentSession();
+    facts.xDisplaySet = facts.xDisplaySet || (xDisplay && *xDisplay);
+    // Whether the device would open, without making one.
+    facts.uinputOpens = ::access("/dev/uinput", W_OK) == 0;
+    if (chooseKeySink(option, facts) == KeySinkKind::uinput)
+        return nullptr;
+    return openXTest(xDisplay, guardian, problem);
 }

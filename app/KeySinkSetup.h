@@ -20,3 +20,10 @@ class KeySink;
 std::unique_ptr<KeySink> openKeySink(KeysOption option, const char* xDisplay, KeyGuardian* guardian,
                                      std::string& problem,
                                      std::span<const std::uint32_t> keysyms = {});
+
+// For a map of pointer words without keys: the X sink whose connection the XTest
+// pointer uses, when the option and the session send through X; nullptr without a
+// problem when they send through uinput, where the mouse is a device of its own and no
+// keyboard is needed.
+std::unique_ptr<KeySink> openPointerKeySink(KeysOption option, const char* xDisplay,
+                                            KeyGuardian* guardian, std::string& problem);

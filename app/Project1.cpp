@@ -106,6 +106,11 @@ int main(int argc, char* argv[])
                         keyGuardian.get(), problem,
                         userMap || followedKeys ? std::span<const std::uint32_t>(mappedKeys)
                                                 : std::span<const std::uint32_t>());
+    } else if (options.mapping.usesPointer()) {
+        // Pointer words alone: on X they go out on the keys' connection all the same.
+        keySink = openPointerKeySink(options.keys,
+                                     displayName.isEmpty() ? nullptr : displayName.constData(),
+                                     keyGuardian.get(), problem);
     }
     QString noKeys = QStringLiteral("pad buttons will not be sent as keys: %1")
                          .arg(QString::fromStdString(problem));
@@ -114,14 +119,15 @@ int main(int argc, char* argv[])
     bool warn = !keySink && !mappedKeys.empty();
     // Declared after its sink, so that it releases what it holds before the sink goes.
     Keyboard keyboard(keySink.get());
-    // Keys go to the sink only while no window of ours is active.
+    // Keys, mouse buttons and the wheel reach the desktop only while no window of ours
+    // is active.
     OwnWindowGate ownWindowGate;
     keyboard.setGate(&ownWindowGate);
-    QObject::connect(&ownWindowGate, &OwnWindowGate::ownWindowActivated, &ownWindowGate,
-                     [&keyboard] { keyboard.releaseHeldKeys(); });
     // Every sample's road, whatever the map. Declared after the keyboard: it goes first
     // and leaves the keyboard its keys.
     ButtonMapper mapper(keyboard, std::make_unique<TurboTimer>());
+    QObject::connect(&ownWindowGate, &OwnWindowGate::ownWindowActivated, &ownWindowGate,
+                     [&mapper] { mapper.letGo(); });
     // Stopped, the program could not let go of a key, which the X server would repeat
     // until SIGCONT; the next sample after it presses again what the pad holds.
     QObject::connect(&shutdownSignals, &ShutdownSignals::stopRequested, &ownWindowGate, [&mapper] {

@@ -89,6 +89,12 @@ void ButtonMapper::releaseHeldKeys()
     keyboard_.releaseHeldKeys();
 }
 
+void ButtonMapper::letGo()
+{
+    road_.pointer().releaseButtons();
+    keyboard_.releaseHeldKeys();
+}
+
 void ButtonMapper::pressKeys(const ButtonOutput& output)
 {
     for (std::size_t k = 0; k < output.keyCount; ++k)

@@ -56,6 +56,11 @@ public:
     // Lets go of everything: turbo, the gamepad's controls and every held key; whenever
     // sampling stops and at every end.
     void releaseHeldKeys();
+    // Lets go of every key and mouse button held on the desktop, as a window of ours
+    // becomes the active one, and keeps the presses: the motion, the wheel's count and
+    // turbo go on, a key the pad still holds goes down again with the next sample that
+    // passes the gate, a mouse button only with its next press.
+    void letGo();
     // Stops every turbo and puts the gamepad at rest, without touching the keys; every
     // press ends, the ones carried across a change of map too.
     void stop();

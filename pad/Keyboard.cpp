@@ -21,10 +21,15 @@ void Keyboard::keybd_event(BYTE bVk, BYTE /*bScan*/, DWORD dwFlags, ULONG_PTR /*
     sendKey(letterKeysym(bVk), (dwFlags & KEYEVENTF_KEYUP) == 0, Up::always);
 }
 
+bool Keyboard::mayPass()
+{
+    return !gate_ || gate_->keysMayPass();
+}
+
 void Keyboard::sendKey(std::uint32_t keysym, bool down, Up up)
 {
     // Shut, the desktop gets nothing, so nothing is held there either.
-    if (gate_ && !gate_->keysMayPass())
+    if (!mayPass())
         return;
     const auto held = std::find(held_.begin(), held_.end(), keysym);
     if (down) {

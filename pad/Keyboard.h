@@ -39,6 +39,9 @@ public:
     KeySink* sink() const { return sink_; }
     // Not owned; nullptr lets every key pass.
     void setGate(KeyGate* gate) { gate_ = gate; }
+    // The gate's word now: the pad's mouse buttons and wheel ask it too, so that one
+    // gate keeps everything that acts in a window out of ours.
+    bool mayPass();
 
     // The platform's call for a pad letter, as if typed: bVk is the letter's upper-case
     // ASCII code, turned into its keysym; codes outside the button map are ignored so

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pad/PointerMotion.h"
 
+#include "pad/Keyboard.h"
 #include "pad/PointerSink.h"
 
 #include <algorithm>
@@ -22,6 +23,11 @@ bool PointerMotion::moving() const
             return true;
     }
     return false;
+}
+
+bool PointerMotion::mayPass()
+{
+    return !gateOf_ || gateOf_->mayPass();
 }
 
 double PointerMotion::distance(std::int64_t held) const
@@ -81,15 +87,17 @@ void PointerMotion::press(PointerAction action, std::int64_t now)
     case PointerAction::clickLeft:
     case PointerAction::clickMiddle:
     case PointerAction::clickRight:
-        if (buttons_[index - 4]++ == 0 && sink_)
+        if (buttons_[index - 4]++ == 0 && sink_ && mayPass()) {
+            sent_[index - 4] = true;
             sink_->button(static_cast<MouseButton>(index - 4), true);
+        }
         break;
     case PointerAction::wheelUp:
     case PointerAction::wheelDown:
         if (wheels_[index - 7]++ == 0) {
             wheelStart_[index - 7] = now;
             notches_[index - 7] = 1;
-            if (sink_)
+            if (sink_ && mayPass())
                 sink_->wheel(action == PointerAction::wheelUp ? 1 : -1);
         }
         break;
@@ -111,8 +119,11 @@ void PointerMotion::release(PointerAction action, std::int64_t now)
     case PointerAction::clickLeft:
     case PointerAction::clickMiddle:
     case PointerAction::clickRight:
-        if (buttons_[index - 4] && --buttons_[index - 4] == 0 && sink_)
+        // Past the gate: a button down on the desktop comes up, wherever the user is.
+        if (buttons_[index - 4] && --buttons_[index - 4] == 0 && sent_[index - 4]) {
+            sent_[index - 4] = false;
             sink_->button(static_cast<MouseButton>(index - 4), false);
+        }
         break;
     case PointerAction::wheelUp:
     case PointerAction::wheelDown:
@@ -134,7 +145,8 @@ void PointerMotion::tick(std::int64_t now)
             ++notches_[w];
             ++due;
         }
-        if (due && sink_)
+        // Counted while the gate is shut too, so that no burst follows its opening.
+        if (due && sink_ && mayPass())
             sink_->wheel(w == 0 ? due : -due);
     }
 }
@@ -150,12 +162,19 @@ std::int64_t PointerMotion::nextWake() const
     return next;
 }
 
-void PointerMotion::stop()
+void PointerMotion::releaseButtons()
 {
-    for (std::size_t b = 0; b < buttons_.size(); ++b) {
-        if (buttons_[b] && sink_)
+    for (std::size_t b = 0; b < sent_.size(); ++b) {
+        if (sent_[b])
             sink_->button(static_cast<MouseButton>(b), false);
     }
+    sent_ = {};
+    flush();
+}
+
+void PointerMotion::stop()
+{
+    releaseButtons();
     buttons_ = {};
     directions_ = {};
     wheels_ = {};

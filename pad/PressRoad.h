@@ -84,7 +84,7 @@ private:
 
     Keyboard& keyboard_;
     const ButtonMapping* mapping_ = nullptr;
-    PointerMotion pointer_;
+    PointerMotion pointer_{&keyboard_};
     std::array<Press, kButtonMap.size()> presses_{};
     std::array<Words, kButtonMap.size()> words_{};
     std::uint8_t carried_ = 0; // a bit per row whose press began under an older map

@@ -93,6 +93,58 @@ private slots:
         QCOMPARE(desk.wake, -1);
     }
 
+    // While the user edits the map in our window the pad must not click or scroll in it,
+    // as it must not type there; what it held elsewhere comes up as the window activates.
+    void ownWindowGate_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a click in our window goes nowhere")
+            << "A=click:left" << QStringList{"ours", "A", ""} << QStringList{};
+        QTest::newRow("a button held as our window activates comes up, its release is silent")
+            << "A=click:right" << QStringList{"A", "ours", "A", ""}
+            << QStringList{"click 2 down", "click 2 up"};
+        QTest::newRow("a button pressed in our window stays up after the user leaves")
+            << "A=click:middle" << QStringList{"ours", "A", "theirs", "A", "+500", ""}
+            << QStringList{};
+        QTest::newRow("a button pressed again after leaving our window clicks")
+            << "A=click:left" << QStringList{"ours", "A", "theirs", "", "A", ""}
+            << QStringList{"click 0 down", "click 0 up"};
+        QTest::newRow("keys and buttons let go together, buttons first")
+            << "A=click:left,B=Shift_L" << QStringList{"AB", "ours", "AB", ""}
+            << QStringList{"click 0 down", "+Shift_L", "click 0 up", "-Shift_L"};
+        QTest::newRow("the wheel turns nowhere in our window")
+            << "U=wheel:up" << QStringList{"ours", "U", "+350", ""} << QStringList{};
+        QTest::newRow("the wheel held into our window stops there")
+            << "D=wheel:down" << QStringList{"D", "+150", "ours", "+200", ""}
+            << QStringList{"wheel -1", "wheel -1"};
+        QTest::newRow("the wheel held out of our window turns on, without a burst")
+            << "U=wheel:up" << QStringList{"ours", "U", "+150", "theirs", "+200", ""}
+            << QStringList{"wheel 1", "wheel 1"};
+    }
+    void ownWindowGate()
+    {
+        QFETCH(QString, map);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        Desk desk;
+        desk.use(mapOf(qPrintable(map)));
+        QCOMPARE(play(desk, steps), expected);
+        QVERIFY(desk.keyboard.heldKeys().empty());
+        QCOMPARE(desk.wake, -1);
+    }
+
+    // Moving the pointer over our window changes nothing in it, and it is how the user
+    // takes the pointer elsewhere.
+    void motionPassesTheGate()
+    {
+        Desk desk;
+        desk.use(mapOf("R=pointer:right"));
+        play(desk, {"ours", "R", "+1000", ""});
+        QCOMPARE(desk.movedX, 450);
+    }
+
     void pointerSpeed_data()
     {
         QTest::addColumn<QString>("held");

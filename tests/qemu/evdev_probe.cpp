@@ -78,12 +78,18 @@ std::vector<unsigned> EvdevProbe::types() const
 
 std::vector<unsigned> EvdevProbe::keys() const
 {
-    std::vector<unsigned> keys;
-    for (unsigned code = 0; code <= KEY_MAX; ++code) {
-        if (libevdev_has_event_code(device_, EV_KEY, code))
-            keys.push_back(code);
+    return codes(EV_KEY);
+}
+
+std::vector<unsigned> EvdevProbe::codes(unsigned type) const
+{
+    std::vector<unsigned> found;
+    const int last = libevdev_event_type_get_max(type);
+    for (int code = 0; code <= last; ++code) {
+        if (libevdev_has_event_code(device_, type, static_cast<unsigned>(code)))
+            found.push_back(static_cast<unsigned>(code));
     }
-    return keys;
+    return found;
 }
 
 std::optional<EvdevProbe::Event> EvdevProbe::next(int timeoutMs)

@@ -32,6 +32,8 @@ public:
     // Every event type and every key code the device says it can send.
     std::vector<unsigned> types() const;
     std::vector<unsigned> keys() const;
+    // Every code of one type the device says it can send.
+    std::vector<unsigned> codes(unsigned type) const;
 
     // The next event, or nothing when none comes within timeoutMs or the device is gone.
     std::optional<Event> next(int timeoutMs);

@@ -6,6 +6,7 @@
 #include "evdev_probe.h"
 #include "keys/UinputGamepad.h"
 #include "keys/UinputKeySink.h"
+#include "scenario_program.h"
 #include "support/StrictWarnings.h"
 
 #include <QProcess>
@@ -14,118 +15,9 @@
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kAppears = 60000;
-constexpr int kArrives = 20000;
-
-struct Line
-{
-    int master = -1;
-    int slave = -1;
-    QString path;
-
-    Line()
-    {
-        char name[64] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        path = QString::fromLocal8Bit(name);
-        fcntl(master, F_SETFD, FD_CLOEXEC);
-        fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~Line()
-    {
-        ::close(master);
-        ::close(slave);
-    }
-    void send(unsigned char sample) const { QCOMPARE(::write(master, &sample, 1), 1); }
-    bool drained() const
-    {
-        int queued = 0;
-        return ioctl(slave, FIONREAD, &queued) == 0 && queued == 0;
-    }
-};
-
-QString eventText(const EvdevProbe::Event& event)
-{
-    if (event.type == EV_SYN && event.code == SYN_REPORT)
-        return QStringLiteral("SYN");
-    const char* name = libevdev_event_code_get_name(event.type, event.code);
-    return QStringLiteral("%1=%2").arg(name ? name : "?").arg(event.value);
-}
-
-// Events up to and including the next report.
-QString nextReport(EvdevProbe& probe, int timeoutMs = kArrives)
-{
-    QStringList events;
-    while (const auto event = probe.next(timeoutMs)) {
-        events << eventText(*event);
-        if (events.back() == QLatin1String("SYN"))
-            break;
-    }
-    return events.join(' ');
-}
-
-struct Program
-{
-    Line line;
-    QProcess process;
-
-    void start(const QStringList& extra)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KESTRAFIN_BINARY),
-                      QStringList{"--keys", "uinput", "--connect", "--port", line.path} + extra);
-        QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
-    }
-    std::unique_ptr<EvdevProbe> waitForDevice(const char* name)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        std::unique_ptr<EvdevProbe> probe;
-        while (!(probe = EvdevProbe::find(name, 200))) {
-            process.waitForFinished(0);
-            if (process.state() == QProcess::NotRunning || waited.elapsed() > kAppears)
-                return nullptr;
-        }
-        return probe;
-    }
-    // Presses A until it comes through (the line drops what came before it opened),
-    // then lets go of it again.
-    bool waitForLine(EvdevProbe& probe, const QString& pressed, const QString& released)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 2 * kAppears) {
-            line.send(0xFE);
-            while (!line.drained())
-                QTest::qSleep(50);
-            const QString report = nextReport(probe, 300);
-            if (report.isEmpty())
-                continue;
-            line.send(0xFF);
-            return report == pressed && nextReport(probe) == released;
-        }
-        return false;
-    }
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 struct EvdevDevice
 {
@@ -164,7 +56,7 @@ private slots:
 
     void theGamepadDevice()
     {
-        Program program;
+        ScenarioProgram program;
         program.start({"--output", "gamepad"});
         const auto probe = program.waitForDevice(UinputGamepad::kDeviceName);
         QVERIFY2(probe, "no device named \"Kestrafin gamepad\" appeared");
@@ -218,7 +110,7 @@ private slots:
 
     void theKeyboardHasExactlyTheMappedKeys()
     {
-        Program program;
+        ScenarioProgram program;
         program.start({"--map", "A=Return,B=space,Select=Control_L+c,Start=none,Up=Up,Down=Down,"
                                 "Left=Left,Right=Right"});
         const auto probe = program.waitForDevice(UinputKeySink::kDeviceName);
@@ -241,7 +133,7 @@ private slots:
     void sdlSeesAGameController()
     {
         const QString script = QStringLiteral(KESTRAFIN_SDL_SCRIPT);
-        Program program;
+        ScenarioProgram program;
         program.start({"--output", "gamepad"});
         const auto probe = program.waitForDevice(UinputGamepad::kDeviceName);
         QVERIFY(probe);

@@ -5,6 +5,7 @@
 // reads it.
 #include "evdev_probe.h"
 #include "keys/UinputKeySink.h"
+#include "scenario_line.h"
 #include "support/StrictWarnings.h"
 
 #include <QDir>
@@ -15,65 +16,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/input-event-codes.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// Software emulation is slow and the machine is shared: these only bound a hang.
-constexpr int kAppears = 60000;
-constexpr int kArrives = 20000;
 constexpr int kNobody = 65534;
 
 const char* const kName = UinputKeySink::kDeviceName;
-
-// The far end of a serial line.
-struct Line
-{
-    int master = -1;
-    // Our own descriptor of the device end, to see what still waits there to be read.
-    int slave = -1;
-    QString path;
-
-    Line()
-    {
-        char name[64] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        path = QString::fromLocal8Bit(name);
-        // A program started later must not hold the far end too, or closing it here
-        // would not unplug anything.
-        fcntl(master, F_SETFD, FD_CLOEXEC);
-        fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~Line()
-    {
-        unplug();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    void send(const QByteArray& bytes) const
-    {
-        QCOMPARE(::write(master, bytes.constData(), static_cast<size_t>(bytes.size())),
-                 bytes.size());
-    }
-    // True once the program has read (or discarded) everything sent.
-    bool drained() const
-    {
-        int queued = 0;
-        return ioctl(slave, FIONREAD, &queued) == 0 && queued == 0;
-    }
-    void unplug()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-};
 
 // Reads events until count key events have arrived, each of which must be followed
 // by its report at once; returns them as "+A -A ...", or what went wrong.
@@ -119,7 +70,7 @@ bool releasedThenGone(const QString& seen, const QString& key)
 // The program on the offscreen platform, sending through uinput.
 struct Program
 {
-    Line line;
+    ScenarioLine line;
     QProcess process;
     std::unique_ptr<EvdevProbe> probe;
     QByteArray errors;
@@ -130,10 +81,7 @@ struct Program
     void start(const QStringList& extra = {}, bool asNobody = false)
     {
         QString binary = QStringLiteral(KESTRAFIN_BINARY);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcessEnvironment environment = scenarioEnvironment();
         if (asNobody) {
             const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/runtime-nobody";
             ::mkdir(runtime.constData(), 0700);
