@@ -232,6 +232,10 @@ private slots:
         xcb_connection_t* connection = xcb_connect(g_display.c_str(), nullptr);
         QVERIFY(!xcb_connection_has_error(connection));
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        // A click on a copy's own window would activate it, and the copy lets go of its
+        // buttons then: the clicks land on the bare screen, away from every window.
+        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0, 1000, 740);
+        xcb_flush(connection);
         const auto leftDown = [&] {
             xcb_query_pointer_reply_t* pointer =
                 xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
