@@ -88,6 +88,17 @@ class PointerWordsTest : public QObject
         return buttons_;
     }
 
+    // The shared program's window would lie under a later one's of the same title.
+    bool closeShared()
+    {
+        if (!app_)
+            return true;
+        app_->probe->requestClose(app_->window);
+        const bool clean = app_->exitsCleanly(15000);
+        app_.reset();
+        return clean;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -213,11 +224,9 @@ private slots:
         pty_->send("\xFE");
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(pointer_->buttonsDown()),
                                   QStringLiteral("1"), 15000);
-        app_->probe->requestClose(app_->window);
-        QVERIFY(app_->exitsCleanly(15000));
+        QVERIFY(closeShared());
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(pointer_->buttonsDown()), QString(),
                                   15000);
-        app_.reset();
         pointer_.reset();
     }
 
@@ -232,6 +241,7 @@ private slots:
     void nothingLeftDown()
     {
         QFETCH(QString, end);
+        QVERIFY(closeShared()); // when run alone
         Pty pty;
         // Not the left button: the disconnecting click is the probe's left button.
         Program app({"--port", pty.path(), "--connect", "--map",
