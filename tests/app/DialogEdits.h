@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "KeyPresses.h"
 #include "app/ButtonsDialog.h"
 #include "app/LayerPage.h"
 #include "app/OutputEdit.h"
@@ -14,16 +15,6 @@
 
 // The Buttons dialog's tests' way of editing it as a user does.
 namespace {
-
-// A key as the X platform delivers it: the keysym rides along as the native key.
-void pressOnKeyboard(QWidget* field, const char* keyName,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::uint32_t keysym = 0)
-{
-    const std::uint32_t named = keysymFromWord(keyName);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, modifiers, usPosition(named) + 8u,
-                    keysym ? keysym : named, 0);
-    QApplication::sendEvent(field, &press);
-}
 
 // One edit as a user makes it: PAGE:BUTTON:FIELD:VALUE (PAGE base or a layer button;
 // FIELD capture, list, turbo, hold on|off, holdcapture, holdlist, holdturbo), add:BUTTON

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "KeyPresses.h"
 #include "app/OutputEdit.h"
 #include "fixtures/pad/MapText.h"
 #include "fixtures/pad/RecordingKeyboard.h"
@@ -12,16 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-// A key as the X platform delivers it: the keysym rides along as the native key.
-void pressOnKeyboard(QWidget* field, const char* keyName,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::uint32_t keysym = 0)
-{
-    const std::uint32_t named = keysymFromWord(keyName);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, modifiers, usPosition(named) + 8u,
-                    keysym ? keysym : named, 0);
-    QApplication::sendEvent(field, &press);
-}
 
 struct NoPicture final : IndicatorPanel
 {
