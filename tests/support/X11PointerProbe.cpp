@@ -52,8 +52,13 @@ std::string X11PointerProbe::buttonsDown()
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &windowX, &windowY, &mask);
     std::string down;
     for (int b = 0; b < 5; ++b) {
-        if (mask & kButtonMasks[b])
-            down += (down.empty() ? "" : " ") + std::to_string(b + 1);
+        if (mask & kButtonMasks[b]) {
+            // Appended piece by piece: GCC 12 at -O3 warns, wrongly, on a temporary
+            // string built from a literal and a number.
+            if (!down.empty())
+                down += ' ';
+            down += std::to_string(b + 1);
+        }
     }
     return down;
 }
@@ -87,7 +92,8 @@ std::string X11PointerProbe::takeButtons()
             continue;
         if (!events.empty())
             events += ' ';
-        events += (event.type == ButtonPress ? "+" : "-") + std::to_string(event.xbutton.button);
+        events += event.type == ButtonPress ? '+' : '-';
+        events += std::to_string(event.xbutton.button);
     }
     return events;
 }
