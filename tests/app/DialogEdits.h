@@ -31,9 +31,10 @@ bool applyEdit(ButtonsDialog& dialog, const QString& edit)
         LayerPage* page = dialog.layerPage(*findButton(parts[1].toStdString()));
         if (!page)
             return false;
+        const std::size_t layer = page->layer();
         dialog.pages->setCurrentWidget(page);
-        dialog.removeLayer->click();
-        return dialog.layerPage(page->layer()) == nullptr;
+        dialog.removeLayer->click(); // the page is gone after it
+        return dialog.layerPage(layer) == nullptr;
     }
     if (parts[0] == "times") {
         QSpinBox* box = parts[1] == "holdMs"  ? dialog.holdMs

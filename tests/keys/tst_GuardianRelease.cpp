@@ -30,10 +30,10 @@ constexpr std::uint32_t kF24 = 0xffd5; // on no key of the server's default map
 constexpr std::uint8_t kLeftButton = 1;
 
 // A copy's sinks on a guardian and the shared record, as the program has them. "lend"
-// presses F24, which goes down on a lent keycode, and lets it go again when steps says
-// "released"; "click" holds the left pointer button. It prints its guardian's pid and
-// the keycode lent, then waits for its standard input to close and ends cleanly, or is
-// killed.
+// presses F24, which goes down on a lent keycode, and, when steps says "released", lets
+// it go again at the first byte on its standard input and says so; "click" holds the
+// left pointer button. It prints its guardian's pid and the keycode lent, then waits for
+// its standard input to close and ends cleanly, or is killed.
 int useSinks(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -53,10 +53,6 @@ int useSinks(int argc, char* argv[])
         keys->sendKey(kF24, true);
         keys->flush();
         keycode = keys->keycodeFor(kF24);
-        if (std::strcmp(argv[2], "released") == 0) {
-            keys->sendKey(kF24, false);
-            keys->flush();
-        }
     } else {
         pointer->button(MouseButton::left, true);
         pointer->flush();
@@ -64,6 +60,14 @@ int useSinks(int argc, char* argv[])
     std::printf("%d %u\n", static_cast<int>(guardian->pid()), keycode);
     std::fflush(stdout);
     char byte;
+    // Released only once the test has seen the binding and made its claims: the sink
+    // empties it a second after the release, which a loaded machine may take to answer.
+    if (lend && std::strcmp(argv[2], "released") == 0 && ::read(STDIN_FILENO, &byte, 1) == 1) {
+        keys->sendKey(kF24, false);
+        keys->flush();
+        std::printf("released\n");
+        std::fflush(stdout);
+    }
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
     pointer.reset();
@@ -146,6 +150,11 @@ private slots:
             QVERIFY(other->claimSpare(keycode, kF24));
         }
 
+        if (steps == QLatin1String("released")) {
+            holder.write("r");
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("released"));
+        }
         endAndWait(holder, guardian, end == "kill");
         if (QTest::currentTestFailed())
             return;
