@@ -68,7 +68,10 @@ private:
                 QStringList{"XDG_SESSION_TYPE=wayland", "XDG_CONFIG_HOME=" + config.path(),
                             "TMPDIR=" + temp.path(),
                             "QT_LOGGING_RULES=kestrafin.follow.debug=true"} +
-                environment,
+                environment +
+                // The copy runs in the build's binary's place, which comes as $1.
+                QStringList{"sh", "-c", "shift; exec \"$0\" \"$@\"",
+                            kwin_->reachable(QStringLiteral(KESTRAFIN_BINARY))},
             kwin_->runtimePath());
     }
 
