@@ -141,7 +141,9 @@ private slots:
         QVERIFY(guardian > 0);
         const unsigned keycode = holder.property("keycode").toUInt();
         QVERIFY(keycode != 0);
-        QCOMPARE(probe.keysymOf(keycode), kF24);
+        // The holder's binding is on its way, not answered: the server may read this
+        // test's question first.
+        QTRY_COMPARE_WITH_TIMEOUT(probe.keysymOf(keycode), kF24, 5000);
         std::string why;
         std::unique_ptr<SharedKeyRecord> other;
         if (otherLends) {
@@ -163,7 +165,7 @@ private slots:
         QVERIFY(!keyIsDown(connection, static_cast<std::uint8_t>(keycode)));
         xcb_disconnect(connection);
         if (!otherLends) {
-            QCOMPARE(probe.keysymOf(keycode), 0ul);
+            QTRY_COMPARE_WITH_TIMEOUT(probe.keysymOf(keycode), 0ul, 5000);
             return;
         }
         QCOMPARE(probe.keysymOf(keycode), kF24);
