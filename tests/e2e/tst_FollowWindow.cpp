@@ -203,6 +203,8 @@ private slots:
         QVERIFY(windows.activateAndWait(windows.make(from, from)));
         QVERIFY(padHolds(run.pty, run.app, sample.constData(), heldBefore.toStdString()));
         const auto switches = [&run] { return run.app.errors().count("for window class"); };
+        // The switch's line may come after its keys: counted once it is there.
+        QTRY_VERIFY_WITH_TIMEOUT(switches() >= 1, 15000);
         const qsizetype before = switches();
         // The focus moves while the button stays down, and the pad sends nothing.
         QVERIFY(windows.activateAndWait(windows.make(to, to)));
